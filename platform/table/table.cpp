@@ -372,6 +372,15 @@ public:
     ~Impl() { releaseFiles(); }
 
     Table* q;
+    // Bound controls' pending text, written into the buffer before it is posted or dropped.
+    std::vector<std::pair<int, std::function<void()>>> updateHandlers;
+    int nextUpdateHandler = 1;
+    void runUpdateHandlers() {
+        if (updateHandlers.empty()) return;
+        const auto handlers = updateHandlers; // a handler may add or remove handlers
+        for (const auto& h : handlers)
+            if (state == State::Edit || state == State::Insert) h.second();
+    }
     QString fileName; // as set
     QString path;     // resolved at open
     OpenMode mode = OpenMode::Shared;
@@ -2092,6 +2101,7 @@ qint64 Table::Impl::visibleCount() {
 
 void Table::Impl::settle() {
     if (state == State::Edit || state == State::Insert) {
+        runUpdateHandlers();
         if (modified)
             post();
         else
@@ -2146,6 +2156,7 @@ void Table::Impl::post() {
     requireWritable();
     if (state != State::Edit && state != State::Insert)
         throw TableError(QStringLiteral("Die Tabelle %1 ist nicht im Bearbeitungsmodus.").arg(tableName()));
+    runUpdateHandlers();
     if (q->beforePost) q->beforePost(*q);
     buildTags(-1);
     aboutToWrite();
@@ -2199,7 +2210,7 @@ void Table::Impl::post() {
     updateIndexesAfterPost(r, inserting, plan);
     setState(State::Browse);
     eof = bof = false;
-    Q_EMIT q->dataReset();
+    Q_EMIT q->recordPosted(r, inserting);
     if (q->afterPost) q->afterPost(*q);
 }
 
@@ -3061,8 +3072,20 @@ void Table::deleteRecord() {
             d->clearCurrent();
         }
     }
-    Q_EMIT dataReset();
+    Q_EMIT recordDeleted(r);
+    Q_EMIT recordMoved();
     d->checkInvariants();
+}
+
+int Table::addUpdateHandler(std::function<void()> handler) {
+    const int id = d->nextUpdateHandler++;
+    d->updateHandlers.emplace_back(id, std::move(handler));
+    return id;
+}
+
+void Table::removeUpdateHandler(int id) {
+    auto& h = d->updateHandlers;
+    h.erase(std::remove_if(h.begin(), h.end(), [id](const auto& e) { return e.first == id; }), h.end());
 }
 
 void Table::checkBrowseMode() {
@@ -3561,12 +3584,16 @@ void DataSource::setDataSet(Table* table) {
     disconnect(m_c2);
     disconnect(m_c3);
     disconnect(m_c4);
+    disconnect(m_c5);
+    disconnect(m_c6);
     m_table = table;
     if (!table) return;
     m_c1 = connect(table, &Table::recordMoved, this, &DataSource::dataChanged);
     m_c2 = connect(table, &Table::dataReset, this, &DataSource::dataChanged);
     m_c3 = connect(table, &Table::stateChanged, this, &DataSource::dataChanged);
     m_c4 = connect(table, &Table::fieldChanged, this, &DataSource::fieldChanged);
+    m_c5 = connect(table, &Table::recordPosted, this, &DataSource::dataChanged);
+    m_c6 = connect(table, &Table::recordDeleted, this, &DataSource::dataChanged);
 }
 
 } // namespace tbl

@@ -231,6 +231,13 @@ public:
     void flush(); // everything written so far is handed to the OS (it already is after each post)
     void sync();  // fdatasync of the table files
 
+    // Bound controls hand over what the user typed but has not assigned yet: post() and every
+    // settle (a move, a filter or index switch, checkBrowseMode) run each handler first, while the
+    // record is still in Edit or Insert. A handler that refuses the text throws; the post or the
+    // move then does not happen and the record stays pending. Handlers run in the order added.
+    int addUpdateHandler(std::function<void()> handler); // returns an id for removeUpdateHandler
+    void removeUpdateHandler(int id);
+
     // Hooks, run on this table's own records (Table1/Table2 of the repair set none).
     std::function<void(Table&)> onNewRecord;
     std::function<void(Table&)> beforePost;
@@ -250,7 +257,14 @@ Q_SIGNALS:
     void recordMoved();           // another record became current (or none)
     void stateChanged();          // browse/edit/insert/inactive
     void fieldChanged(int index); // a field of the buffer was assigned
-    void dataReset();             // open, close, filter, index, empty, post or delete: views reload
+    // Views reload everything: open, close, filter, index, empty, a tag added or removed.
+    void dataReset();
+    // One record was written by post(): its values changed, an inserted record joined the table, or
+    // a changed key moved it in the current order. Views re-read that record (and, when its place in
+    // the order may have changed, their list of records) instead of reloading everything.
+    void recordPosted(tbl::Bookmark record, bool inserted);
+    // One record was deleted; it is hidden from now on.
+    void recordDeleted(tbl::Bookmark record);
 
 private:
     friend class Field;
@@ -266,12 +280,12 @@ public:
     void setDataSet(Table* table);
 
 Q_SIGNALS:
-    void dataChanged(); // record moved, data reset or state changed
+    void dataChanged(); // record moved, data reset, a record posted or deleted, or state changed
     void fieldChanged(int index);
 
 private:
     Table* m_table = nullptr;
-    QMetaObject::Connection m_c1, m_c2, m_c3, m_c4;
+    QMetaObject::Connection m_c1, m_c2, m_c3, m_c4, m_c5, m_c6;
 };
 
 } // namespace tbl

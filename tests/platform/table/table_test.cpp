@@ -1428,3 +1428,57 @@ TEST_F(TableTest, RandomDamageNeverCrashes) {
 }
 
 } // namespace
+
+// Views follow one record at a time: a post or delete is announced for that record, never as a
+// reset, and bound controls hand over pending text before the buffer is written or dropped.
+TEST_F(TableTest, PostAndDeleteAnnounceOneRecordAndRunUpdateHandlersFirst) {
+    Table t;
+    t.setFileName(dbf);
+    t.open(OpenMode::Exclusive);
+    fill(t);
+    t.setIndexName("LISTNAME");
+    QSignalSpy resets(&t, &Table::dataReset);
+    QSignalSpy posted(&t, &Table::recordPosted);
+    QSignalSpy deleted(&t, &Table::recordDeleted);
+
+    t.first();
+    const Bookmark b = t.bookmark();
+    t.edit();
+    t.field("VEREIN").setAsString("LV Biel");
+    t.post();
+    ASSERT_EQ(posted.count(), 1);
+    EXPECT_EQ(posted.at(0).at(0).value<Bookmark>(), b);
+    EXPECT_FALSE(posted.at(0).at(1).toBool());
+    t.append();
+    t.field("NAME").setAsString("Neu");
+    t.post();
+    ASSERT_EQ(posted.count(), 2);
+    EXPECT_TRUE(posted.at(1).at(1).toBool());
+    t.first();
+    t.deleteRecord();
+    EXPECT_EQ(deleted.count(), 1);
+    EXPECT_EQ(resets.count(), 0);
+
+    // Typed text that a control has not assigned yet reaches the record before a move posts it.
+    QString typed;
+    const int id = t.addUpdateHandler([&] {
+        if (!typed.isEmpty()) t.field("VEREIN").setAsString(typed);
+        if (typed == QStringLiteral("falsch")) throw TableError(QStringLiteral("refused"));
+    });
+    t.first();
+    const Bookmark first = t.bookmark();
+    t.edit();
+    typed = QStringLiteral("TV Bern");
+    t.next();
+    t.gotoBookmark(first);
+    EXPECT_EQ(t.field("VEREIN").asString(), QStringLiteral("TV Bern"));
+    // A refusing handler keeps the record pending and the cursor where it was.
+    t.edit();
+    typed = QStringLiteral("falsch");
+    EXPECT_THROW(t.next(), TableError);
+    EXPECT_EQ(t.state(), State::Edit);
+    EXPECT_EQ(t.bookmark(), first);
+    t.removeUpdateHandler(id);
+    t.cancel();
+    EXPECT_EQ(t.field("VEREIN").asString(), QStringLiteral("TV Bern"));
+}
