@@ -62,8 +62,7 @@
 
 namespace tbl {
 
-TableError::TableError(const QString& message)
-    : std::runtime_error(message.toStdString()), m_message(message) {}
+TableError::TableError(const QString& message) : plat::Fehler(message) {}
 
 namespace {
 

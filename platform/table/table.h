@@ -41,6 +41,8 @@
 //   - Fields of types this engine does not write (other tools' I, B, G, ...) read as text; writing
 //     them is a TableError.
 
+#include "platform/text/fehler.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -53,13 +55,9 @@
 
 namespace tbl {
 
-class TableError : public std::runtime_error {
+class TableError : public plat::Fehler {
 public:
     explicit TableError(const QString& message);
-    QString message() const { return m_message; }
-
-private:
-    QString m_message;
 };
 
 enum class FieldType : char {

@@ -1,0 +1,218 @@
+#pragma once
+// Data-aware controls: widgets bound to a field of a tbl::DataSource, so that a window shows and
+// edits the table's current record without copying values by hand. They sit on Qt's model/view
+// and know nothing of running competitions.
+//
+// How a control follows and writes its table:
+//   - It shows the current record's value of its field, and refreshes on every dataChanged() of
+//     its data source (a move, a reset, a post, a state change) and on fieldChanged() of its field.
+//   - The first change the user makes starts an edit of the table (edit(); on an empty view that is
+//     an insert). The typed text is written into the record buffer when the control loses focus,
+//     when Enter is pressed in a one-line control, and in any case before the table posts or settles
+//     (a move, a filter or index switch): each control registers an update handler with the table.
+//     A click on a check box, a radio button or a list item writes at once.
+//   - A value the field cannot hold (a text too long, a letter in a number field, a character that
+//     Windows-1252 cannot store) is refused with a German message box and nothing is written; the
+//     control keeps the text so that the user can mend it, and a post or move that needed it does
+//     not happen (the update handler throws ui-free: tbl::TableError with the same message).
+//     For a character Windows-1252 lacks, the message offers the text with the nearest letters
+//     without accents ("Dvořák" -> "Dvorak"), as a person would write it on a form.
+//   - Controls never post on their own; the table's rules (moving away, the window's commands) do.
+//
+// The grid (DBGrid over RecordModel) reads the table's view lazily: rows are the records of the
+// current order and filter, cells are read through Table::recordValue when painted. A post is
+// announced for one record (Table::recordPosted), so the grid repaints that row and keeps its
+// scroll position and selection; only a real reset (open, close, filter, index, empty) reloads.
+#include "platform/table/table.h"
+
+#include <QAbstractTableModel>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTableView>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+class QAbstractButton;
+class QToolButton;
+
+namespace dbui {
+
+// --- values ----------------------------------------------------------------------------------
+
+// What a field can hold. pruefeWert returns an empty text when text fits def, otherwise the German
+// message to show; for characters that Windows-1252 cannot store the message names them and
+// offers ohneAkzente(text).
+QString pruefeWert(const tbl::FieldDef& def, const QString& text);
+// The text with every character that Windows-1252 cannot store replaced by the nearest letter
+// without its accent ("č" -> "c", "ł" -> "l", "ő" -> "o"); characters with no such letter become
+// nothing. Characters Windows-1252 has ("ä", "é", "ß") stay.
+QString ohneAkzente(const QString& text);
+
+// A check that a window adds to a field beyond what the field can hold (a readable time text, a
+// whole start number): returns an empty text when the value is good, else the German message.
+using Pruefer = std::function<QString(const QString& text)>;
+
+// --- the link between one control and one field --------------------------------------------
+
+class FeldBindung; // internal: follows the data source, registers the update handler
+
+// Every bound control has these; set the data source and then the field name.
+class DatenFeld {
+public:
+    virtual ~DatenFeld();
+    void setDataSource(tbl::DataSource* source);
+    tbl::DataSource* dataSource() const;
+    void setDataField(const QString& fieldName);
+    QString dataField() const;
+    tbl::Field field() const; // invalid while no source or no field is set
+    void setPruefer(Pruefer pruefer);
+    // Writes the control's pending text into the record now (as on leaving the control). Returns
+    // false, after the message box, when the value was refused.
+    bool uebernehmen();
+
+protected:
+    DatenFeld();
+    std::unique_ptr<FeldBindung> m_bindung;
+};
+
+class DBEdit : public QLineEdit, public DatenFeld {
+    Q_OBJECT
+public:
+    explicit DBEdit(QWidget* parent = nullptr);
+    ~DBEdit() override;
+};
+
+class DBMemo : public QPlainTextEdit, public DatenFeld {
+    Q_OBJECT
+public:
+    explicit DBMemo(QWidget* parent = nullptr);
+    ~DBMemo() override;
+};
+
+// A logical field: ticked is true, unticked false.
+class DBCheckBox : public QCheckBox, public DatenFeld {
+    Q_OBJECT
+public:
+    explicit DBCheckBox(const QString& text, QWidget* parent = nullptr);
+    ~DBCheckBox() override;
+};
+
+// Radio buttons in a titled box; item texts and stored values apart ("weiblich" stores "w"). A
+// value that matches no item shows no button checked. The box emits verlassen() when the focus
+// leaves it for a widget outside the box.
+class DBRadioGroup : public QGroupBox, public DatenFeld {
+    Q_OBJECT
+public:
+    explicit DBRadioGroup(const QString& title, QWidget* parent = nullptr);
+    ~DBRadioGroup() override;
+    void setItems(const QStringList& texts, const QStringList& values);
+    int itemIndex() const; // -1 when none is checked
+    QAbstractButton* button(int index) const;
+
+Q_SIGNALS:
+    void verlassen();
+};
+
+// Free text with a drop-down list of suggestions (any text may be typed).
+class DBComboBox : public QComboBox, public DatenFeld {
+    Q_OBJECT
+public:
+    explicit DBComboBox(QWidget* parent = nullptr);
+    ~DBComboBox() override;
+    void setItems(const QStringList& items);
+};
+
+// Lists the rows of another table as that table is filtered (its current view), shows one of
+// its fields and stores another (the key) in the bound field. Typing the beginning of a shown
+// value chooses the first row that begins with it. The list follows the list source: a filter
+// switch on it refills the list at once.
+class DBLookupComboBox : public QComboBox, public DatenFeld {
+    Q_OBJECT
+public:
+    explicit DBLookupComboBox(QWidget* parent = nullptr);
+    ~DBLookupComboBox() override;
+    void setListSource(tbl::DataSource* source);
+    void setListField(const QString& fieldName); // shown, e.g. "CODE" or "KATEGORIE"
+    void setKeyField(const QString& fieldName);  // stored, e.g. "CODE"
+
+Q_SIGNALS:
+    // The user chose a row (from the list or by typing); the bound field already holds its key.
+    // Emitted also when the same row is chosen again.
+    void gewaehlt(const QString& key);
+};
+
+// --- the grid --------------------------------------------------------------------------------
+
+// One column per field of the table in field order, titled by the field names. Row r is the r-th
+// record of the table's current order and filter. Editable: a cell edit starts an edit of the
+// table on that record and writes the field; the table's rules post it.
+class RecordModel final : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit RecordModel(tbl::DataSource* source, QObject* parent = nullptr);
+    ~RecordModel() override;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+
+    // Row of a record in the current view, -1 when it is not in it; the record of a row.
+    int rowOf(tbl::Bookmark record) const;
+    tbl::Bookmark recordAt(int row) const;
+    void setPruefer(const QString& fieldName, Pruefer pruefer);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+// A QTableView over a RecordModel whose current row follows the table cursor both ways: moving
+// the cursor selects the row, selecting a row moves the cursor (settling a pending record first).
+class DBGrid : public QTableView {
+    Q_OBJECT
+public:
+    explicit DBGrid(QWidget* parent = nullptr);
+    ~DBGrid() override;
+    void setDataSource(tbl::DataSource* source);
+    tbl::DataSource* dataSource() const;
+    RecordModel* recordModel() const;
+    void setPruefer(const QString& fieldName, Pruefer pruefer);
+};
+
+// --- the navigator ---------------------------------------------------------------------------
+
+// The ten buttons of a record navigator, each with its German hint. Delete asks "Datensatz
+// löschen?" first. vorAktion runs before a button acts (the window may switch filters off), and
+// geklickt is emitted after it has acted.
+class DBNavigator : public QWidget {
+    Q_OBJECT
+public:
+    enum class Knopf { First, Prior, Next, Last, Insert, Delete, Edit, Post, Cancel, Refresh };
+    static constexpr int AnzahlKnoepfe = 10;
+
+    explicit DBNavigator(QWidget* parent = nullptr);
+    ~DBNavigator() override;
+    void setDataSource(tbl::DataSource* source);
+    QToolButton* knopf(Knopf k) const;
+    void ausfuehren(Knopf k); // as a click on the button
+
+    std::function<void(Knopf)> vorAktion;
+
+Q_SIGNALS:
+    void geklickt(dbui::DBNavigator::Knopf knopf);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace dbui
