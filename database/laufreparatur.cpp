@@ -5,7 +5,9 @@
 // live files. Until then every failure leaves Teilnehmer.DBF/.DBT/.MDX exactly as they were.
 #include "database/laufdatamodul.h"
 
+#include "platform/table/cursorguard.h"
 #include "platform/text/cp1252.h"
+#include "platform/text/fehler.h"
 #include "platform/ui/messagebox.h"
 
 #include <QDir>
@@ -36,39 +38,6 @@ struct SchliessenGarantiert {
         }
     }
 };
-
-// The live table's place in the run, restored when the repair gives up.
-struct TabellenZustand {
-    bool offen = false;
-    tbl::OpenMode modus = tbl::OpenMode::Exclusive;
-    QString index;
-    QString filter;
-    bool gefiltert = false;
-
-    void merken(const tbl::Table& t) {
-        offen = t.isOpen();
-        if (!offen) return;
-        modus = t.openMode();
-        index = t.indexName();
-        filter = t.filter();
-        gefiltert = t.filtered();
-    }
-    void wiederherstellen(tbl::Table& t) const {
-        try {
-            if (!t.isOpen()) t.open(offen ? modus : tbl::OpenMode::Exclusive);
-            t.setIndexName(index);
-            t.setFilter(filter);
-            t.setFiltered(gefiltert);
-        } catch (...) {
-            // The table stays as far as it got; the caller reports the original error.
-        }
-    }
-};
-
-QString grund(const std::exception& e) {
-    if (const auto* te = dynamic_cast<const tbl::TableError*>(&e)) return te->message();
-    return QString::fromLocal8Bit(e.what());
-}
 
 } // namespace
 
@@ -115,8 +84,9 @@ void TDM::TeilnehmerReparieren() {
 
     if (live->isOpen() && (live->state() == tbl::State::Edit || live->state() == tbl::State::Insert))
         live->checkBrowseMode(); // saved with the record rules, so it is in the backup and the copy
-    TabellenZustand zustand;
-    zustand.merken(*live);
+    // The live table's place in the run, put back when the repair gives up. Made before the close:
+    // a close that fails has closed the table all the same.
+    tbl::CursorGuard zustand(*live);
     live->close();
 
     int n = 1;
@@ -223,7 +193,15 @@ void TDM::TeilnehmerReparieren() {
                     neueMdx = true;
             }
         } catch (const std::exception& e) {
-            zustand.wiederherstellen(*live);
+            try {
+                zustand.restore();
+            } catch (const std::exception&) {
+                // The table stays as far as it got; the original error is reported below.
+            }
+            try {
+                if (!live->isOpen()) live->open(tbl::OpenMode::Exclusive);
+            } catch (const std::exception&) {
+            }
             const QString folge =
                 liveVeraendert
                     ? QStringLiteral("Die ursprünglichen Dateien liegen in TeilnehmerCorrupt%1.dbf, .dbt "
@@ -232,10 +210,12 @@ void TDM::TeilnehmerReparieren() {
                     : QStringLiteral("Die Tabelle ist unverändert.");
             throw tbl::TableError(
                 QStringLiteral("Die Teilnehmertabelle konnte nicht repariert werden:\r%1\r%2")
-                    .arg(grund(e), folge));
+                    .arg(plat::grund(e), folge));
         }
     }
 
+    // The rebuild leaves the table in its own order and without a filter.
+    zustand.dismiss();
     IndexeNeuAufbauen();
     warten.reset(); // the box below gets the normal cursor
 

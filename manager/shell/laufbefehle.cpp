@@ -7,8 +7,10 @@
 #include "manager/shell/laufinfo.h"
 #include "manager/shell/laufmain.h"
 #include "manager/shell/teilnehmerexport.h"
+#include "platform/table/cursorguard.h"
 #include "platform/table/table.h"
 #include "platform/text/cp1252.h"
+#include "platform/text/fehler.h"
 #include "platform/ui/messagebox.h"
 
 #include <QDir>
@@ -17,6 +19,7 @@
 
 #include <exception>
 #include <filesystem>
+#include <utility>
 #include <vector>
 
 void TFrmLaufMain::InfoClick() {
@@ -35,70 +38,6 @@ void TFrmLaufMain::DienstprogrammeDatenbankReIndexClick() {
 // --- database copy ----------------------------------------------------------------------------
 
 namespace {
-
-// How a table was open before the copy closed it, to open it again exactly so.
-struct TabellenZustand {
-    tbl::Table* tabelle = nullptr;
-    QString name; // for the message when it cannot be opened again
-    bool offen = false;
-    tbl::OpenMode modus = tbl::OpenMode::Exclusive;
-    QString index;
-    QString filter;
-    bool gefiltert = false;
-};
-
-TabellenZustand merken(tbl::Table* t, const QString& name) {
-    TabellenZustand z;
-    z.tabelle = t;
-    z.name = name;
-    z.offen = t->isOpen();
-    if (z.offen) {
-        z.modus = t->openMode();
-        z.index = t->indexName();
-        z.filter = t->filter();
-        z.gefiltert = t->filtered();
-    }
-    return z;
-}
-
-// Opens the table again as it was. Returns an empty text, or the German message of the failure.
-QString wiederOeffnen(const TabellenZustand& z) {
-    if (!z.offen) return {};
-    try {
-        if (!z.tabelle->isOpen()) z.tabelle->open(z.modus);
-        z.tabelle->setIndexName(z.index);
-        z.tabelle->setFilter(z.filter);
-        z.tabelle->setFiltered(z.gefiltert);
-        return {};
-    } catch (const tbl::TableError& e) {
-        return QStringLiteral("Die Tabelle %1 konnte nicht wieder geöffnet werden:\r%2")
-            .arg(z.name, e.message());
-    } catch (const std::exception& e) {
-        // This runs in a destructor, where nothing may escape.
-        return QStringLiteral("Die Tabelle %1 konnte nicht wieder geöffnet werden:\r%2")
-            .arg(z.name, QString::fromLocal8Bit(e.what()));
-    }
-}
-
-// Opens both tables again when it goes out of scope, the participants first, and tells the user
-// plainly when one of them cannot be opened: the program must not go on with a closed table
-// and no word about it.
-struct Wiederoeffnen {
-    const TabellenZustand& teilnehmer;
-    const TabellenZustand& kategorie;
-    ~Wiederoeffnen() {
-        QStringList texte;
-        for (const TabellenZustand* z : {&teilnehmer, &kategorie}) {
-            const QString text = wiederOeffnen(*z);
-            if (!text.isEmpty()) texte.append(text);
-        }
-        if (!texte.isEmpty())
-            ui::error(
-                texte.join(QLatin1Char('\r')) +
-                QStringLiteral(
-                    "\rBitte beenden Sie das Programm und prüfen Sie die Dateien im Datenverzeichnis."));
-    }
-};
 
 bool gleichesVerzeichnis(const QString& a, const QString& b) {
     std::error_code ec;
@@ -121,26 +60,10 @@ QString zielVon(const QString& zielVerzeichnis, const QString& quelle) {
     return tbl::resolvePath(zielVerzeichnis, QFileInfo(quelle).fileName());
 }
 
-} // namespace
-
-void TFrmLaufMain::DateiDBspeichernClick() {
-    // Only the directory of the chosen name counts; the default name lets the user pick one.
-    SaveDialogDBF->selectFile(QStringLiteral("Teilnehmer.dbf"));
-    if (SaveDialogDBF->exec() != QDialog::Accepted || SaveDialogDBF->selectedFiles().isEmpty()) return;
-    const QString ziel = QFileInfo(SaveDialogDBF->selectedFiles().constFirst()).absolutePath();
-    const QString quelle = DM->Verzeichnis;
-
-    // Pending records are saved before the tables close; a record that cannot be saved stops
-    // the command with both tables still open.
-    for (tbl::Table* t : {DM->TableTeilnehmer, DM->TableKategorie})
-        if (t->isOpen()) t->checkBrowseMode();
-    const TabellenZustand teilnehmer = merken(DM->TableTeilnehmer, QStringLiteral("Teilnehmer"));
-    const TabellenZustand kategorie = merken(DM->TableKategorie, QStringLiteral("Kategorie"));
-
-    // Both tables open again in every case, also when a step fails. The guard stands before the
-    // first close: a close that fails (its index file cannot be written) has closed its table
-    // all the same.
-    const Wiederoeffnen wiederoeffnen{teilnehmer, kategorie};
+// Closes both tables and copies their files into ziel; every outcome is shown to the user. The
+// caller opens the tables again.
+void datenbankKopieren(TFrmLaufMain* fenster, const QString& ziel, const QString& quelle) {
+    using Warten = TFrmLaufMain::Warten;
     try {
         for (tbl::Table* t : {DM->TableTeilnehmer, DM->TableKategorie})
             if (t->isOpen()) t->close();
@@ -164,7 +87,7 @@ void TFrmLaufMain::DateiDBspeichernClick() {
             QString fehler;
             bool ok;
             {
-                Warten warten(this);
+                Warten warten(fenster);
                 ok = dateigruppe::kopieren(
                     {{dbf, zielVon(ziel, dbf)}, {dbt, zielVon(ziel, dbt)}, {mdx, zielVon(ziel, mdx)}},
                     &fehler);
@@ -187,7 +110,7 @@ void TFrmLaufMain::DateiDBspeichernClick() {
             QString fehler;
             bool ok;
             {
-                Warten warten(this);
+                Warten warten(fenster);
                 ok = dateigruppe::kopieren({{kat, zielVon(ziel, kat)}}, &fehler);
             }
             if (ok)
@@ -205,12 +128,51 @@ void TFrmLaufMain::DateiDBspeichernClick() {
             QString fehler;
             bool ok;
             {
-                Warten warten(this);
+                Warten warten(fenster);
                 ok = dateigruppe::kopieren({{ini, zielVon(ziel, ini)}}, &fehler);
             }
             if (!ok) ui::error(QStringLiteral("Die Datei Quorvel.INI wurde NICHT kopiert.\r%1").arg(fehler));
         }
     }
+}
+
+} // namespace
+
+void TFrmLaufMain::DateiDBspeichernClick() {
+    // Only the directory of the chosen name counts; the default name lets the user pick one.
+    SaveDialogDBF->selectFile(QStringLiteral("Teilnehmer.dbf"));
+    if (SaveDialogDBF->exec() != QDialog::Accepted || SaveDialogDBF->selectedFiles().isEmpty()) return;
+    const QString ziel = QFileInfo(SaveDialogDBF->selectedFiles().constFirst()).absolutePath();
+    const QString quelle = DM->Verzeichnis;
+
+    // Pending records are saved before the tables close; a record that cannot be saved stops
+    // the command with both tables still open.
+    for (tbl::Table* t : {DM->TableTeilnehmer, DM->TableKategorie})
+        if (t->isOpen()) t->checkBrowseMode();
+
+    // Both tables open again as they were, also when a step fails. The guards stand before the
+    // first close: a close that fails (its index file cannot be written) has closed its table all
+    // the same.
+    tbl::CursorGuard teilnehmer(*DM->TableTeilnehmer);
+    tbl::CursorGuard kategorie(*DM->TableKategorie);
+    datenbankKopieren(this, ziel, quelle);
+
+    // The participants first; the user is told plainly when a table cannot be opened again: the
+    // program must not go on with a closed table and no word about it.
+    QStringList texte;
+    for (auto [guard, name] : {std::pair{&teilnehmer, QStringLiteral("Teilnehmer")},
+                               std::pair{&kategorie, QStringLiteral("Kategorie")}}) {
+        try {
+            guard->restore();
+        } catch (const std::exception& e) {
+            texte.append(QStringLiteral("Die Tabelle %1 konnte nicht wieder geöffnet werden:\r%2")
+                             .arg(name, plat::grund(e)));
+        }
+    }
+    if (!texte.isEmpty())
+        ui::error(texte.join(QLatin1Char('\r')) +
+                  QStringLiteral(
+                      "\rBitte beenden Sie das Programm und prüfen Sie die Dateien im Datenverzeichnis."));
 }
 
 // --- participant text export ------------------------------------------------------------------

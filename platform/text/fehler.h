@@ -3,6 +3,7 @@
 // message that the user sees. The command wrapper (ui::befehl) shows it in the error box.
 #include <QString>
 
+#include <exception>
 #include <stdexcept>
 
 namespace plat {
@@ -15,5 +16,12 @@ public:
 private:
     QString m_message;
 };
+
+// The text of any exception for a message or a report line: a Fehler's German message, else what
+// the library says.
+inline QString grund(const std::exception& e) {
+    if (const auto* f = dynamic_cast<const Fehler*>(&e)) return f->message();
+    return QString::fromLocal8Bit(e.what());
+}
 
 } // namespace plat
