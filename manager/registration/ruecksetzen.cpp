@@ -2,6 +2,7 @@
 
 #include "database/laufdatamodul.h"
 #include "database/records.h"
+#include "platform/table/cursorguard.h"
 #include "platform/text/fehler.h"
 #include "platform/ui/messagebox.h"
 
@@ -87,62 +88,27 @@ void aendern(TDM& dm, Befehl befehl) {
     }
 }
 
-// How a table was open, to open it again exactly so.
-struct Zustand {
-    tbl::OpenMode modus = tbl::OpenMode::Shared;
-    QString index;
-    QString filter;
-    bool gefiltert = false;
-
-    explicit Zustand(const tbl::Table& t)
-        : modus(t.openMode()), index(t.indexName()), filter(t.filter()), gefiltert(t.filtered()) {}
-    // Returns an empty text, or the engine's reason why the table stays closed.
-    QString wiederherstellen(tbl::Table& t) const {
-        try {
-            if (!t.isOpen()) t.open(modus);
-            t.setIndexName(index);
-            t.setFilter(filter);
-            t.setFiltered(gefiltert);
-            return {};
-        } catch (const plat::Fehler& e) {
-            return e.message();
-        } catch (const std::exception& e) {
-            return QString::fromLocal8Bit(e.what());
-        }
-    }
-};
-
-QString grund(const std::exception& e) {
-    if (const auto* f = dynamic_cast<const plat::Fehler*>(&e)) return f->message();
-    return QString::fromLocal8Bit(e.what());
-}
-
 } // namespace
 
 int felderZuruecksetzen(TDM& dm, Befehl befehl) {
     tbl::Table& t = *dm.TableTeilnehmer;
     t.setFiltered(false); // settles a pending participant
-    const QString index = t.indexName();
+    tbl::CursorGuard ordnung(t);
     t.setIndexName(QString());
     int geaendert = 0;
-    try {
-        for (t.first(); !t.eof(); t.next()) {
-            if (!braucht(dm, befehl)) continue;
-            t.edit();
-            try {
-                aendern(dm, befehl);
-                t.post();
-            } catch (...) {
-                t.cancel(); // the refused change must not be saved by the next move
-                throw;
-            }
-            ++geaendert;
+    for (t.first(); !t.eof(); t.next()) {
+        if (!braucht(dm, befehl)) continue;
+        t.edit();
+        try {
+            aendern(dm, befehl);
+            t.post();
+        } catch (...) {
+            t.cancel(); // the refused change must not be saved by the next move
+            throw;
         }
-    } catch (...) {
-        t.setIndexName(index);
-        throw;
+        ++geaendert;
     }
-    t.setIndexName(index);
+    ordnung.restore();
     t.first();
     return geaendert;
 }
@@ -152,25 +118,26 @@ void tabelleLeeren(tbl::Table& t, const QString& name) {
         throw plat::Fehler(
             QStringLiteral("Die Tabelle %1 ist nicht geöffnet und wurde nicht gelöscht.").arg(name));
     t.checkBrowseMode();
-    const Zustand vorher(t);
+    tbl::CursorGuard vorher(t);
     // Nothing may stay closed without a word: whatever fails, the table goes back to how it was
     // and the user learns what happened to the data.
     const auto zurueck = [&](const QString& text) {
         try {
             if (t.isOpen()) t.close();
-        } catch (...) {
+            vorher.restore();
+            return plat::Fehler(text + QStringLiteral("\rDie Tabelle ist wieder geöffnet."));
+        } catch (const std::exception& e) {
+            return plat::Fehler(text +
+                                QStringLiteral("\rDie Tabelle konnte nicht wieder geöffnet werden:\r%1\r"
+                                               "Bitte beenden Sie das Programm und prüfen Sie die "
+                                               "Dateien im Datenverzeichnis.")
+                                    .arg(plat::grund(e)));
         }
-        const QString offen = vorher.wiederherstellen(t);
-        if (offen.isEmpty()) return plat::Fehler(text + QStringLiteral("\rDie Tabelle ist wieder geöffnet."));
-        return plat::Fehler(text + QStringLiteral("\rDie Tabelle konnte nicht wieder geöffnet werden:\r%1\r"
-                                                  "Bitte beenden Sie das Programm und prüfen Sie die Dateien "
-                                                  "im Datenverzeichnis.")
-                                       .arg(offen));
     };
     try {
         t.close();
     } catch (const std::exception& e) {
-        throw zurueck(QStringLiteral("Die Tabelle %1 wurde NICHT gelöscht:\r%2").arg(name, grund(e)));
+        throw zurueck(QStringLiteral("Die Tabelle %1 wurde NICHT gelöscht:\r%2").arg(name, plat::grund(e)));
     }
     try {
         t.open(tbl::OpenMode::Exclusive);
@@ -180,13 +147,16 @@ void tabelleLeeren(tbl::Table& t, const QString& name) {
             QStringLiteral("Die Tabelle %1 wurde NICHT gelöscht: Sie kann nicht für dieses Programm "
                            "allein geöffnet werden, vielleicht weil ein anderes Programm sie "
                            "geöffnet hat.\r%2\rEs wurden keine Daten gelöscht.")
-                .arg(name, grund(e)));
+                .arg(name, plat::grund(e)));
     }
     try {
         t.emptyTable();
     } catch (const std::exception& e) {
-        throw zurueck(QStringLiteral("Die Tabelle %1 konnte nicht gelöscht werden:\r%2").arg(name, grund(e)));
+        throw zurueck(
+            QStringLiteral("Die Tabelle %1 konnte nicht gelöscht werden:\r%2").arg(name, plat::grund(e)));
     }
+    // From here on the table is open shared for the rest of the run.
+    vorher.dismiss();
     try {
         t.close();
         t.open(tbl::OpenMode::Shared);
@@ -194,7 +164,7 @@ void tabelleLeeren(tbl::Table& t, const QString& name) {
         throw plat::Fehler(QStringLiteral("Die Tabelle %1 wurde gelöscht, konnte aber nicht wieder geöffnet "
                                           "werden:\r%2\rBitte beenden Sie das Programm und prüfen Sie die "
                                           "Dateien im Datenverzeichnis.")
-                               .arg(name, grund(e)));
+                               .arg(name, plat::grund(e)));
     }
 }
 
