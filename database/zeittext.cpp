@@ -139,12 +139,8 @@ double vorruecken(double x, int k) {
     return x;
 }
 
-double umwandeln(const QString& text, bool punktErlaubt) {
-    const qint64 basis = startMs(text);
-    const double x0 = alsTagesBruchteil(basis);
-    const QChar trenner3 = punktErlaubt && text.contains(QLatin1Char('.')) ? QLatin1Char('.') : Trenner;
-
-    // The only millisecond the text can match; it matches when the text is exactly its format.
+// The only millisecond the text can match, or -1: it matches when the text is exactly its format.
+qint64 zielMs(const QString& text, qint64 basis, QChar trenner3) {
     qint64 ziel = -1;
     if (text.size() == 12) {
         const QChar* t = text.constData();
@@ -159,6 +155,17 @@ double umwandeln(const QString& text, bool punktErlaubt) {
             if (QStringView(f, 12) == QStringView(text)) ziel = ms;
         }
     }
+    return ziel;
+}
+
+QChar dritterTrenner(const QString& text, bool punktErlaubt) {
+    return punktErlaubt && text.contains(QLatin1Char('.')) ? QLatin1Char('.') : Trenner;
+}
+
+double umwandeln(const QString& text, bool punktErlaubt) {
+    const qint64 basis = startMs(text);
+    const double x0 = alsTagesBruchteil(basis);
+    const qint64 ziel = zielMs(text, basis, dritterTrenner(text, punktErlaubt));
 
     if (ziel >= 0) {
         // First guess: the first step at or past half a millisecond below the target.
@@ -201,6 +208,16 @@ double Jetzt() {
 
 double ZeitAusText(const QString& text) {
     return umwandeln(text, true);
+}
+
+qint64 MillisekundenAusText(const QString& text) {
+    const qint64 basis = startMs(text);
+    const qint64 ziel = zielMs(text, basis, dritterTrenner(text, true));
+    return ziel >= 0 ? ziel : basis;
+}
+
+double TagesBruchteil(qint64 millisekunden) {
+    return alsTagesBruchteil(millisekunden);
 }
 
 double ZeitAusTextErfassung(const QString& text) {

@@ -27,6 +27,14 @@ double Jetzt();
 
 // The manager's conversion (TDM.ZeitAusText): accepts the point variant. Throws KonvertierungsFehler.
 double ZeitAusText(const QString& text);
+// The millisecond of the day a time-of-day text spells, read exactly: the same millisecond that
+// ZeitAusText's result formats back to (a text without readable milliseconds gives its whole
+// second). Run times are differences of these, never of two stepped day fractions, which are up
+// to half a millisecond off each and so turn a tenth now and then. Throws KonvertierungsFehler.
+qint64 MillisekundenAusText(const QString& text);
+// A day fraction from whole milliseconds.
+double TagesBruchteil(qint64 millisekunden);
+
 // The capture station's conversion: a point before the milliseconds never matches.
 double ZeitAusTextErfassung(const QString& text);
 

@@ -223,3 +223,27 @@ TEST(ZeitAusText, SameAsStepLoopForMalformedTexts) {
         EXPECT_TRUE(gleich(zeit::ZeitAusTextErfassung(s), zeit::ZeitAusTextReferenz(s, false))) << t;
     }
 }
+
+// The exact reading names the same millisecond that the stepped conversion formats back to, for
+// every millisecond of the first seconds and a spread over the day, with both separators, and the whole
+// second where that has no match.
+TEST(MillisekundenAusText, SameMillisecondAsTheConversionFormatsBackTo) {
+    for (qint64 ms = 0; ms < 86400000; ms += ms < 3000 ? 1 : 331) {
+        for (QChar tr : {QLatin1Char(':'), QLatin1Char('.')}) {
+            const QString s = text(ms, tr);
+            ASSERT_EQ(zeit::MillisekundenAusText(s), ms) << s.toStdString();
+        }
+    }
+    EXPECT_EQ(zeit::MillisekundenAusText(QStringLiteral("12:34:56")), (12 * 3600 + 34 * 60 + 56) * 1000);
+    EXPECT_EQ(zeit::MillisekundenAusText(QStringLiteral("12:34:56:789 ")), (12 * 3600 + 34 * 60 + 56) * 1000);
+    EXPECT_THROW(zeit::MillisekundenAusText(QStringLiteral("24:00:00:000")), zeit::KonvertierungsFehler);
+    // Start 10:00:00:004, finish 10:45:12:104: the difference of the stepped day fractions falls a
+    // hair below 45:12.100 and shows the tenth 0; whole milliseconds give 1.
+    const qint64 d = zeit::MillisekundenAusText(QStringLiteral("10:45:12:104")) -
+                     zeit::MillisekundenAusText(QStringLiteral("10:00:00:004"));
+    EXPECT_EQ(d, 45 * 60000 + 12100);
+    const double gestuft =
+        zeit::ZeitAusText(QStringLiteral("10:45:12:104")) - zeit::ZeitAusText(QStringLiteral("10:00:00:004"));
+    EXPECT_EQ(zeit::ZeitText(gestuft).mid(9, 1), QStringLiteral("0"))
+        << zeit::ZeitText(gestuft).toStdString();
+}

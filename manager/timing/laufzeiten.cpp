@@ -1,0 +1,683 @@
+#include "manager/timing/laufzeiten.h"
+
+#include "database/records.h"
+#include "database/zeittext.h"
+#include "platform/text/cp1252.h"
+#include "platform/text/fehler.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace laufzeiten {
+
+namespace {
+
+constexpr qint64 MsProTag = 86400000;
+const QString Handstart = QStringLiteral("01:00:00:000");
+
+QString ohneBlanks(QString s) {
+    s.remove(QLatin1Char(' '));
+    return s;
+}
+
+// A time field counts as present when its text sorts after three blanks.
+bool vorhanden(const QString& text) {
+    return text > QLatin1String("   ");
+}
+
+// Blanks go in front of the first ";" until at least four characters stand before it, so that
+// the ";" of all review lines stand in one column of the fixed-pitch text box.
+QString ausrichten(QString s) {
+    qsizetype i = s.indexOf(QLatin1Char(';'));
+    if (i < 0) return s;
+    while (i < 4) {
+        s.insert(i, QLatin1Char(' '));
+        ++i;
+    }
+    return s;
+}
+
+// The (up to) twelve characters after the first ";"; the first twelve when there is none.
+QString zeitNachSemikolon(const QString& s) {
+    const qsizetype i = s.indexOf(QLatin1Char(';'));
+    return i < 0 ? s.left(12) : s.mid(i + 1, 12);
+}
+
+// The list after a keyword and the one character that follows it, without blanks, split at "/".
+// Empty items carry nothing and are dropped.
+QStringList liste(const QString& zeile, const QString& wort) {
+    const qsizetype i = zeile.indexOf(wort);
+    return ohneBlanks(zeile.mid(i + wort.size() + 1)).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+}
+
+// A time text as the files and tables hold it, exactly: twelve characters that format back to
+// themselves (":" or "." before the milliseconds).
+bool zeitLesbar(const QString& t) {
+    if (t.size() != 12) return false;
+    try {
+        const qint64 ms = zeit::MillisekundenAusText(t);
+        return zeit::ZeitText(zeit::TagesBruchteil(ms), t.at(8) == QLatin1Char('.')) == t;
+    } catch (const zeit::KonvertierungsFehler&) {
+        return false;
+    }
+}
+
+// A whole number as the number texts of review lines are read: an optional sign and digits.
+bool ganzzahl(const QString& s, qint64* wert) {
+    static const QRegularExpression muster(QStringLiteral("^[+-]?[0-9]{1,18}$"));
+    if (!muster.match(s).hasMatch()) return false;
+    bool ok = false;
+    *wert = s.toLongLong(&ok);
+    return ok;
+}
+
+// A review line taken apart as the storing reads it.
+struct Pruefzeile {
+    QString zeile; // without blanks, as it goes into the copy
+    bool start = false;
+    QString nummerText;
+    QString zeit;
+    qint64 nummer = 0; // 0 when the number text is no whole number
+    bool nummerGueltig() const { return nummer >= 1 && nummer <= 100000; }
+};
+
+Pruefzeile zerlegen(const QString& zeile) {
+    Pruefzeile p;
+    p.zeile = ohneBlanks(zeile);
+    QString s = p.zeile;
+    const qsizetype st = s.indexOf(QLatin1String("Start"));
+    if (st >= 0) {
+        p.start = true;
+        s.remove(st, 5);
+    }
+    const qsizetype semi = s.indexOf(QLatin1Char(';'));
+    if (semi >= 0) {
+        p.nummerText = s.left(semi);
+        p.zeit = s.mid(semi + 1, 12);
+    } else {
+        p.zeit = s.left(12);
+    }
+    if (!ganzzahl(p.nummerText, &p.nummer)) p.nummer = 0;
+    return p;
+}
+
+bool ganzeZahl(const QString& text, int maxZiffern, int* wert) {
+    if (text.isEmpty() || text.size() > maxZiffern) return false;
+    int v = 0;
+    for (const QChar c : text) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
+        v = v * 10 + (c.unicode() - u'0');
+    }
+    *wert = v;
+    return true;
+}
+
+QString sysFehler(int err) {
+    return QString::fromLocal8Bit(std::strerror(err));
+}
+
+// Gives the temp file the name `ziel` unless a file of that name exists. True when it did;
+// false with errno EEXIST when the name is taken, or another errno when it failed.
+bool umbenennenOhneErsetzen(const QByteArray& temp, const QByteArray& ziel) {
+    if (::renameat2(AT_FDCWD, temp.constData(), AT_FDCWD, ziel.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return false;
+    // A file system without that flag: a hard link fails on an existing name just as well.
+    if (::link(temp.constData(), ziel.constData()) == 0) {
+        ::unlink(temp.constData());
+        return true;
+    }
+    if (errno == EEXIST) return false;
+    // Neither (a FAT stick): look first, then rename. Nobody else writes copies in this directory.
+    if (::access(ziel.constData(), F_OK) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::rename(temp.constData(), ziel.constData()) == 0;
+}
+
+void verzeichnisSyncen(const QString& pfad) {
+    const int fd = ::open(QFile::encodeName(QFileInfo(pfad).absolutePath()).constData(),
+                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    (void)::fsync(fd);
+    ::close(fd);
+}
+
+} // namespace
+
+// ---- time file --------------------------------------------------------------------------------
+
+Einlesung zeitdateiLesen(const QStringList& zeilen) {
+    static const QString Kategorie = QStringLiteral("Kategorie");
+    static const QString Teilnehmer = QStringLiteral("Teilnehmer");
+    Einlesung e;
+    for (qsizetype i = 0; i < zeilen.size(); ++i) {
+        const QString& l = zeilen.at(i);
+        const int nr = static_cast<int>(i + 1);
+        const bool kategorie = l.contains(Kategorie);
+        if (kategorie || l.contains(Teilnehmer)) {
+            if (kategorie) e.kategorieZeilen.append(l);
+            const QString roh = zeitNachSemikolon(l);
+            QString zeit;
+            try {
+                zeit = zeit::ZeitText(zeit::TagesBruchteil(zeit::MillisekundenAusText(roh)));
+            } catch (const zeit::KonvertierungsFehler&) {
+                e.fehler.append(
+                    QStringLiteral("Zeile %1: '%2' ist keine gültige Uhrzeit (%3)").arg(nr).arg(roh, l));
+                continue;
+            }
+            if (kategorie) {
+                for (const QString& code : liste(l, Kategorie))
+                    e.kategorieStarts.push_back({nr, code, zeit});
+            } else {
+                for (const QString& nummer : liste(l, Teilnehmer))
+                    e.pruefzeilen.append(QStringLiteral("Start ") +
+                                         ausrichten(nummer + QLatin1Char(';') + zeit));
+            }
+        } else if (l.contains(QLatin1String("Startnummer")) || !l.contains(QLatin1Char(';'))) {
+            continue;
+        } else {
+            e.pruefzeilen.append(ausrichten(l));
+        }
+    }
+    return e;
+}
+
+Einlesung zeitdateiLesen(const QString& pfad) {
+    QFile f(pfad);
+    if (!f.open(QIODevice::ReadOnly))
+        throw plat::Fehler(QStringLiteral("Die Datei %1 kann nicht gelesen werden:\r%2")
+                               .arg(QDir::toNativeSeparators(pfad), f.errorString()));
+    const QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        throw plat::Fehler(QStringLiteral("Die Datei %1 kann nicht gelesen werden:\r%2")
+                               .arg(QDir::toNativeSeparators(pfad), f.errorString()));
+    return zeitdateiLesen(text::splitLines(text::decode(bytes)));
+}
+
+namespace {
+
+// The base name and version of a file name: "Lauf %V3.txt" gives ("Lauf", 3), "Lauf.txt" ("Lauf", 0).
+std::pair<QString, qint64> basisUndVersion(const QString& dateiname) {
+    QString basis = dateiname;
+    const qsizetype punkt = basis.lastIndexOf(QLatin1Char('.'));
+    if (punkt > 0) basis.truncate(punkt);
+    static const QRegularExpression muster(QStringLiteral("^(.*?) ?%V([0-9]{1,9})$"));
+    const QRegularExpressionMatch m = muster.match(basis);
+    if (m.hasMatch()) return {m.captured(1), m.captured(2).toLongLong()};
+    return {basis, 0};
+}
+
+} // namespace
+
+QString kopieName(const QString& pfad) {
+    // The directory part stays exactly as given; only the file name is looked at.
+    const qsizetype schnitt = pfad.lastIndexOf(QLatin1Char('/'));
+    const auto [basis, version] = basisUndVersion(pfad.mid(schnitt + 1));
+    return pfad.left(schnitt + 1) + QStringLiteral("%1 %V%2.txt").arg(basis).arg(version + 1);
+}
+
+int kopieVersion(const QString& pfad) {
+    return static_cast<int>(basisUndVersion(pfad.mid(pfad.lastIndexOf(QLatin1Char('/')) + 1)).second);
+}
+
+KategorieErgebnis kategorienStarten(TDM& dm, const std::vector<KategorieStart>& starts) {
+    KategorieErgebnis ergebnis;
+    if (starts.empty()) return ergebnis;
+    tbl::Table& t = *dm.TableKategorie;
+    t.checkBrowseMode();
+    // A filter of the category window must not hide the category from the post.
+    const bool warGefiltert = t.filtered();
+    if (warGefiltert) t.setFiltered(false);
+    for (const KategorieStart& s : starts) {
+        const tbl::Bookmark b = s.code.size() >= 3 ? 0 : dm.KategorieVon(s.code);
+        if (b == 0) {
+            ergebnis.nichtGefunden.append(
+                QStringLiteral("In der Tabelle der Kategorien kann die Kategorie %1 nicht gefunden werden.\r"
+                               "==> Die Startzeit kann der Kategorie %1 nicht zugeteilt werden.")
+                    .arg(s.code));
+            continue;
+        }
+        const QString bisher = dm.KategorieWert(b, QStringLiteral("STARTZEIT")).toString();
+        if (bisher.size() > 5) {
+            // The first start signal read for a category stays; a different one is not dropped
+            // without a word.
+            if (bisher != s.zeit)
+                ergebnis.zweiteStarts.append(
+                    QStringLiteral("Kategorie %1: Startzeit %2 bleibt, %3 (Zeile %4) wurde nicht übernommen.")
+                        .arg(dm.KategorieWert(b, QStringLiteral("CODE")).toString(), bisher, s.zeit)
+                        .arg(s.zeile));
+            continue;
+        }
+        t.gotoBookmark(b);
+        t.edit();
+        dm.TableKategorieSTARTZEIT.setAsString(s.zeit);
+        t.post();
+    }
+    if (warGefiltert) t.setFiltered(true);
+    return ergebnis;
+}
+
+QStringList pruefzeilenPruefen(const QStringList& zeilen) {
+    QStringList probleme;
+    for (qsizetype i = 0; i < zeilen.size(); ++i) {
+        const Pruefzeile p = zerlegen(zeilen.at(i));
+        if (p.zeile.isEmpty()) continue;
+        if (p.zeit.isEmpty()) {
+            // A line without time and without a valid number stores nothing and says nothing.
+            if (p.nummerGueltig())
+                probleme.append(
+                    QStringLiteral("Zeile %1: %2 hat keine Zeit").arg(i + 1).arg(zeilen.at(i).trimmed()));
+        } else if (!zeitLesbar(p.zeit)) {
+            probleme.append(QStringLiteral("Zeile %1: '%2' ist keine gültige Uhrzeit (%3)")
+                                .arg(i + 1)
+                                .arg(p.zeit, zeilen.at(i).trimmed()));
+        }
+    }
+    return probleme;
+}
+
+QString kopieZeile(const QString& pruefzeile) {
+    return ohneBlanks(pruefzeile);
+}
+
+void pruefzeilenSpeichern(TDM& dm, const QStringList& zeilen, const Rueckfragen& rf) {
+    tbl::Table& t = *dm.TableTeilnehmer;
+    const QStringList startnum{QStringLiteral("STARTNUM")};
+    for (const QString& zeile : zeilen) {
+        const Pruefzeile p = zerlegen(zeile);
+        const QString w =
+            p.start ? QStringLiteral("==> Die Startzeit ") : QStringLiteral("==> Die Zieleinlaufzeit ");
+        if (!p.nummerGueltig()) {
+            if (!p.zeit.isEmpty() && rf.meldung)
+                rf.meldung(
+                    (p.start ? QStringLiteral("Der Startzeit ") : QStringLiteral("Der Zieleinlaufzeit ")) +
+                    p.zeit + QStringLiteral(" ist keine gültige Startnummer (") + p.nummerText +
+                    QStringLiteral(") zugeordnet.\r") + w + p.zeit +
+                    QStringLiteral(" kann nicht zugeteilt werden."));
+            continue;
+        }
+        if (!t.locate(startnum, {QVariant(p.nummer)})) {
+            if (rf.meldung)
+                rf.meldung(QStringLiteral("In der Tabelle der Teilnehmer kann die Startnummer ") +
+                           p.nummerText + QStringLiteral(" nicht gefunden werden.\r") + w + p.zeit +
+                           QStringLiteral(" kann keiner Person zugeteilt werden."));
+            continue;
+        }
+        tbl::Field& feld = p.start ? dm.TableTeilnehmerSTARTZEIT : dm.TableTeilnehmerZIELZEIT;
+        const QString bisher = feld.asString();
+        if (bisher == p.zeit) continue;
+        if (!bisher.isEmpty()) {
+            const QString a = p.start ? QStringLiteral(" hat bereits eine Startzeit.")
+                                      : QStringLiteral(" hat bereits eine Zielzeit.");
+            const QString b = p.start ? QStringLiteral("Soll die bereits registrierte Startzeit ")
+                                      : QStringLiteral("Soll die bereits registrierte Zielzeit ");
+            const QString c = p.start ? QStringLiteral("mit der neuen Startzeit ")
+                                      : QStringLiteral("mit der neuen Zielzeit ");
+            const QString frage = QStringLiteral("Der Teilnehmer ") + dm.TableTeilnehmerLISTNAME.asString() +
+                                  QStringLiteral(" mit der Startnummer ") + p.nummerText + a +
+                                  QLatin1Char('\r') + b + bisher + QLatin1Char('\r') + c + p.zeit +
+                                  QStringLiteral(" überschrieben werden?");
+            if (!rf.frage || !rf.frage(frage)) continue;
+        }
+        t.edit();
+        feld.setAsString(p.zeit);
+        t.post();
+    }
+}
+
+KorrigierteKopie::KorrigierteKopie(QString zielName) : m_ziel(std::move(zielName)) {
+    const QFileInfo info(m_ziel);
+    for (int versuch = 0; versuch < 100 && m_fd < 0; ++versuch) {
+        const QString name = QStringLiteral(".%1.%2.tmp")
+                                 .arg(info.fileName())
+                                 .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        const QString pfad = info.dir().filePath(name);
+        m_fd = ::open(QFile::encodeName(pfad).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (m_fd >= 0)
+            m_temp = pfad;
+        else if (errno != EEXIST)
+            break;
+    }
+    if (m_fd < 0)
+        throw plat::Fehler(QStringLiteral("Die korrigierte Kopie %1 kann nicht angelegt werden:\r%2")
+                               .arg(QDir::toNativeSeparators(m_ziel), sysFehler(errno)));
+}
+
+KorrigierteKopie::~KorrigierteKopie() {
+    if (m_fd >= 0) ::close(m_fd);
+    if (!m_temp.isEmpty()) ::unlink(QFile::encodeName(m_temp).constData());
+}
+
+QString KorrigierteKopie::festschreiben(const QStringList& zeilen) {
+    auto fehler = [this](int err) {
+        return plat::Fehler(QStringLiteral("Die korrigierte Kopie %1 kann nicht geschrieben werden:\r%2")
+                                .arg(QDir::toNativeSeparators(m_ziel), sysFehler(err)));
+    };
+    if (m_fd < 0) throw fehler(EBADF);
+    const QByteArray bytes = text::encodeLines(zeilen);
+    const char* p = bytes.constData();
+    qsizetype rest = bytes.size();
+    while (rest > 0) {
+        const ssize_t w = ::write(m_fd, p, static_cast<size_t>(rest));
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            throw fehler(errno);
+        }
+        p += w;
+        rest -= w;
+    }
+    if (::fdatasync(m_fd) != 0) throw fehler(errno);
+    const int fd = m_fd;
+    m_fd = -1;
+    if (::close(fd) != 0) throw fehler(errno);
+
+    QString name = m_ziel;
+    for (int versuch = 0; versuch < 1000; ++versuch) {
+        if (umbenennenOhneErsetzen(QFile::encodeName(m_temp), QFile::encodeName(name))) {
+            m_temp.clear();
+            verzeichnisSyncen(name);
+            return name;
+        }
+        if (errno != EEXIST) throw fehler(errno);
+        name = kopieName(name); // an existing copy stays: the next free version takes this one
+    }
+    throw fehler(EEXIST);
+}
+
+// ---- run-time computation ---------------------------------------------------------------------
+
+QString LaufzeitText(qint64 ms) {
+    ms = ((ms % MsProTag) + MsProTag) % MsProTag;
+    const auto zwei = [](qint64 v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
+    return zwei(ms / 3600000) + QLatin1Char(':') + zwei(ms / 60000 % 60) + QLatin1Char(':') +
+           zwei(ms / 1000 % 60) + QLatin1Char(',') + QString::number(ms % 1000 / 100);
+}
+
+namespace {
+
+struct KategorieInfo {
+    QString code;
+    bool startVorhanden = false;
+    QString start;
+    qint64 startMs = 0;
+    bool startLesbar = true;
+    int ohneLaufzeit = 0; // participants with a finish that got no run time through this category
+};
+
+} // namespace
+
+Berechnung LaufzeitenBerechnen(TDM& dm, const QString& keineZeit, const QString& aufgegeben) {
+    Berechnung ergebnis;
+    tbl::Table& t = *dm.TableTeilnehmer;
+    t.checkBrowseMode();
+
+    // The categories once, by code in upper case; the first of a code counts, as in the lookup.
+    QHash<QString, KategorieInfo> kategorien;
+    {
+        tbl::Table& k = *dm.TableKategorie;
+        const int iCode = k.fieldIndex(QStringLiteral("CODE"));
+        const int iStart = k.fieldIndex(QStringLiteral("STARTZEIT"));
+        const quint32 n = k.physicalRecordCount();
+        for (tbl::Bookmark b = 1; b <= n; ++b) {
+            if (k.isDeleted(b)) continue;
+            KategorieInfo info;
+            info.code = k.recordValue(b, iCode).toString().trimmed();
+            const QString schluessel = info.code.toUpper();
+            if (kategorien.contains(schluessel)) continue;
+            info.start = k.recordValue(b, iStart).toString();
+            info.startVorhanden = vorhanden(info.start);
+            if (info.startVorhanden) {
+                try {
+                    info.startMs = zeit::MillisekundenAusText(info.start);
+                } catch (const zeit::KonvertierungsFehler&) {
+                    info.startLesbar = false;
+                }
+            }
+            kategorien.insert(schluessel, info);
+        }
+    }
+    QHash<QString, int> fehlendeKategorien; // code -> participants with a finish
+    QStringList teilnehmerProbleme;
+
+    const int iNum = t.fieldIndex(QStringLiteral("STARTNUM"));
+    const int iKat = t.fieldIndex(QStringLiteral("KATEGORIE"));
+    const int iStart = t.fieldIndex(QStringLiteral("STARTZEIT"));
+    const int iZiel = t.fieldIndex(QStringLiteral("ZIELZEIT"));
+    const int iLauf = t.fieldIndex(QStringLiteral("LAUFZEIT"));
+    const int iWert = t.fieldIndex(QStringLiteral("LAUFWERT"));
+    const int iName = t.fieldIndex(QStringLiteral("LISTNAME"));
+
+    // The order is taken once: a post changes LAUFWERT, which may be the current order's key.
+    const std::vector<tbl::Bookmark> saetze = t.visibleRecords();
+    const tbl::Bookmark vorher = t.bookmark();
+    for (const tbl::Bookmark b : saetze) {
+        const double nummer = t.recordValue(b, iNum).toDouble();
+        if (!(nummer > 0)) continue;
+        const QString ziel = t.recordValue(b, iZiel).toString();
+        const QString eigenerStart = t.recordValue(b, iStart).toString();
+
+        QString laufzeit;
+        double laufwert = records::LaufwertFehlt;
+        auto problem = [&](const QString& was) {
+            teilnehmerProbleme.append(QStringLiteral("Startnummer %1 (%2): %3")
+                                          .arg(static_cast<qint64>(nummer))
+                                          .arg(t.recordValue(b, iName).toString(), was));
+        };
+        if (vorhanden(ziel)) {
+            const QString code = t.recordValue(b, iKat).toString().trimmed();
+            const auto kat = kategorien.find(code.toUpper());
+            qint64 startMs = -1;
+            if (kat == kategorien.end()) {
+                ++fehlendeKategorien[code];
+            } else if (vorhanden(eigenerStart)) {
+                try {
+                    startMs = zeit::MillisekundenAusText(eigenerStart);
+                } catch (const zeit::KonvertierungsFehler&) {
+                    problem(QStringLiteral("Startzeit '%1' ist keine gültige Uhrzeit").arg(eigenerStart));
+                }
+            } else if (kat->startVorhanden && kat->startLesbar) {
+                startMs = kat->startMs;
+            } else {
+                ++kat->ohneLaufzeit;
+            }
+            if (startMs >= 0) {
+                try {
+                    qint64 differenz = zeit::MillisekundenAusText(ziel) - startMs;
+                    if (differenz < 0) differenz += MsProTag; // the finish lies after midnight
+                    laufzeit = LaufzeitText(differenz);
+                    laufwert = zeit::TagesBruchteil(differenz);
+                } catch (const zeit::KonvertierungsFehler&) {
+                    problem(QStringLiteral("Zielzeit '%1' ist keine gültige Uhrzeit").arg(ziel));
+                }
+            }
+        } else {
+            laufzeit = vorhanden(eigenerStart) ? aufgegeben : keineZeit;
+        }
+
+        const QVariant wertBisher = t.recordValue(b, iWert);
+        const bool gleich = t.recordValue(b, iLauf).toString() == laufzeit && wertBisher.isValid() &&
+                            std::fabs(wertBisher.toDouble() - laufwert) < 1e-12;
+        if (gleich) continue;
+        t.gotoBookmark(b);
+        t.edit();
+        dm.TableTeilnehmerLAUFZEIT.setAsString(laufzeit);
+        dm.TableTeilnehmerLAUFWERT.setAsFloat(laufwert);
+        t.post();
+        ++ergebnis.geschrieben;
+    }
+    if (vorher != 0 && t.bookmark() != vorher) {
+        try {
+            t.gotoBookmark(vorher);
+        } catch (const tbl::TableError&) {
+            // The record left the view meanwhile; the cursor stays where the walk ended.
+        }
+    }
+
+    QStringList codes = fehlendeKategorien.keys();
+    codes.sort();
+    for (const QString& code : codes)
+        ergebnis.probleme.append(
+            code.isEmpty()
+                ? QStringLiteral("%1 Teilnehmer mit Zielzeit ohne Kategorie: keine Laufzeit")
+                      .arg(fehlendeKategorien.value(code))
+                : QStringLiteral(
+                      "Kategorie %1 fehlt in der Tabelle der Kategorien: %2 Teilnehmer mit Zielzeit "
+                      "ohne Laufzeit")
+                      .arg(code)
+                      .arg(fehlendeKategorien.value(code)));
+    QStringList katCodes = kategorien.keys();
+    katCodes.sort();
+    for (const QString& schluessel : katCodes) {
+        const KategorieInfo& k = kategorien[schluessel];
+        if (k.ohneLaufzeit == 0) continue;
+        ergebnis.probleme.append(
+            k.startVorhanden
+                ? QStringLiteral(
+                      "Kategorie %1: Startzeit '%2' ist keine gültige Uhrzeit: %3 Teilnehmer ohne Laufzeit")
+                      .arg(k.code, k.start)
+                      .arg(k.ohneLaufzeit)
+                : QStringLiteral("Kategorie %1 hat keine Startzeit: %2 Teilnehmer mit Zielzeit ohne eigene "
+                                 "Startzeit haben keine Laufzeit")
+                      .arg(k.code)
+                      .arg(k.ohneLaufzeit));
+    }
+    ergebnis.probleme.append(teilnehmerProbleme);
+    return ergebnis;
+}
+
+// ---- hand entry -------------------------------------------------------------------------------
+
+int HandStartnummer(const QString& nummerText) {
+    qint64 n = 0;
+    if (nummerText.size() > 10 || !ganzzahl(nummerText, &n) || n <= 0 || n > 1000000000) return 0;
+    return static_cast<int>(n);
+}
+
+QString HandzeitMarke(int ergebnis) {
+    switch (ergebnis) {
+    case Gespeichert:
+        return MarkeOk;
+    case ZeitFehler:
+        return QStringLiteral("  >Zeit hat Fehler");
+    case NichtGefunden:
+        return QStringLiteral("  >Startnummer nicht gefunden");
+    default:
+        return QStringLiteral("  >Startnummer hat Tippfehler");
+    }
+}
+
+int HandzeitVerarbeiten(TDM& dm, QString& zeile) {
+    QString s = zeile;
+    qsizetype anfang = 0;
+    while (anfang < s.size() && s.at(anfang) == QLatin1Char(' '))
+        ++anfang;
+    s = s.mid(anfang);
+    const qsizetype blank = s.indexOf(QLatin1Char(' '));
+    const QString nummerRoh = blank < 0 ? QString() : s.left(blank);
+    qint64 n = 0;
+    if (nummerRoh.size() > 10 || !ganzzahl(nummerRoh, &n)) return Tippfehler;
+    const QString nummerText = QString::number(n);
+    // 0 and the numbers below it mark participants without a start number: never a hand time.
+    if (n <= 0 || !dm.TableTeilnehmer->locate({QStringLiteral("STARTNUM")}, {QVariant(n)}))
+        return NichtGefunden;
+
+    QString rest = s.mid(blank + 1);
+    QString h = QStringLiteral("00"), m = QStringLiteral("00"), sek = QStringLiteral("00"),
+            bruch = QStringLiteral("000");
+    qsizetype i = rest.indexOf(QLatin1Char(':'));
+    if (i >= 0) {
+        const QString genommen = rest.left(i);
+        rest = rest.mid(i + 1);
+        i = rest.indexOf(QLatin1Char(':'));
+        if (i >= 0) {
+            h = genommen;
+            m = rest.left(i);
+            rest = rest.mid(i + 1);
+        } else {
+            m = genommen;
+        }
+    }
+    const qsizetype trenner = std::max(rest.indexOf(QLatin1Char(',')), rest.indexOf(QLatin1Char('.')));
+    if (trenner >= 0) {
+        sek = rest.left(trenner);
+        const QString nach = rest.mid(trenner + 1);
+        const qsizetype b = nach.indexOf(QLatin1Char(' '));
+        if (b >= 0)
+            bruch = nach.left(b);
+        else if (!nach.isEmpty())
+            bruch = nach;
+    } else {
+        sek = rest.left(2);
+    }
+
+    // Digits only, so no component is ever negative; a fraction of more than three digits has no
+    // millisecond to stand for, and long digit strings are refused before they are read.
+    int hw = 0, mw = 0, sw = 0, bw = 0;
+    bruch = ohneBlanks(bruch);
+    if (!ganzeZahl(ohneBlanks(h), 6, &hw) || hw > 22 || !ganzeZahl(ohneBlanks(m), 6, &mw) || mw > 59 ||
+        !ganzeZahl(ohneBlanks(sek), 6, &sw) || sw > 59 || !ganzeZahl(bruch, 3, &bw))
+        return ZeitFehler;
+    while (bruch.size() < 3)
+        bruch.append(QLatin1Char('0')); // "6" means 600 and "78" 780 thousandths
+    ganzeZahl(bruch, 3, &bw);
+
+    const qint64 zielMs = ((hw + 1) * 3600LL + mw * 60LL + sw) * 1000LL + bw;
+    const qint64 laufMs = zielMs - 3600000LL;
+    const QString zielText = zeit::ZeitText(zeit::TagesBruchteil(zielMs));
+    const QString laufzeit = LaufzeitText(laufMs);
+
+    tbl::Table& t = *dm.TableTeilnehmer;
+    t.edit();
+    dm.TableTeilnehmerLAUFWERT.setAsFloat(zeit::TagesBruchteil(laufMs));
+    dm.TableTeilnehmerLAUFZEIT.setAsString(laufzeit);
+    dm.TableTeilnehmerSTARTZEIT.setAsString(Handstart);
+    dm.TableTeilnehmerZIELZEIT.setAsString(zielText);
+    t.post();
+    zeile = nummerText + QLatin1Char(' ') + laufzeit;
+    return Gespeichert;
+}
+
+QString erfassteZeiten(TDM& dm) {
+    const QString start = dm.TableTeilnehmerSTARTZEIT.asString();
+    const QString ziel = dm.TableTeilnehmerZIELZEIT.asString();
+    if (start == Handstart) return {}; // an earlier hand entry
+    QStringList teile;
+    if (vorhanden(start)) teile.append(QStringLiteral("Startzeit ") + start);
+    if (vorhanden(ziel)) teile.append(QStringLiteral("Zielzeit ") + ziel);
+    return teile.join(QStringLiteral(", "));
+}
+
+bool HandzeitListeVerarbeiten(TDM& dm, QStringList& zeilen) {
+    bool alleRichtig = true;
+    for (QString& zeile : zeilen) {
+        // A line stored by an earlier run stays as it is: running the list again stores it once.
+        if (zeile.endsWith(MarkeOk)) continue;
+        const qsizetype marke = zeile.indexOf(QLatin1String(" >"));
+        if (marke >= 0) zeile.truncate(marke);
+        if (!(zeile > QLatin1String("      "))) continue;
+        QString neu = zeile;
+        const int r = HandzeitVerarbeiten(dm, neu);
+        if (r == Gespeichert) {
+            zeile = neu + MarkeOk;
+        } else {
+            zeile += HandzeitMarke(r);
+            alleRichtig = false;
+        }
+    }
+    return alleRichtig;
+}
+
+} // namespace laufzeiten
