@@ -1,6 +1,7 @@
 #include "manager/registration/laufsuchememotext.h"
 
 #include "database/laufdatamodul.h"
+#include "platform/text/buchstaben.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -10,19 +11,6 @@
 #include <QStyle>
 
 TFrmSucheMemoText* FrmSucheMemoText = nullptr;
-
-namespace {
-
-// Only a to z: the filter has always treated umlauts and other letters as they are typed.
-QString grossAZ(const QString& s) {
-    QString out = s;
-    for (QChar& c : out) {
-        if (c >= QLatin1Char('a') && c <= QLatin1Char('z')) c = QChar(c.unicode() - 'a' + 'A');
-    }
-    return out;
-}
-
-} // namespace
 
 TFrmSucheMemoText::TFrmSucheMemoText(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("FrmSucheMemoText"));
@@ -75,10 +63,11 @@ TFrmSucheMemoText::TFrmSucheMemoText(QWidget* parent) : QDialog(parent) {
 
 bool TFrmSucheMemoText::MemoPasstText(const QString& memo, const QString& text1, const QString& text2,
                                       bool und) {
-    const QString t1 = grossAZ(text1);
-    const QString t2 = grossAZ(text2);
+    // Only a to z: the filter has always treated umlauts and other letters as they are typed.
+    const QString t1 = text::grossAZ(text1);
+    const QString t2 = text::grossAZ(text2);
     if (t1.isEmpty() && t2.isEmpty()) return true;
-    const QString m = grossAZ(memo);
+    const QString m = text::grossAZ(memo);
     const bool in1 = !t1.isEmpty() && m.contains(t1);
     const bool in2 = !t2.isEmpty() && m.contains(t2);
     if (und) return (t1.isEmpty() || in1) && (t2.isEmpty() || in2);
