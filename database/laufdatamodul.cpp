@@ -2,6 +2,7 @@
 
 #include "database/zeittext.h"
 #include "platform/ini/inifile.h"
+#include "platform/text/buchstaben.h"
 #include "platform/ui/messagebox.h"
 
 #include <QDir>
@@ -15,10 +16,7 @@ const QString SektionWettkampf = QStringLiteral("Wettkampf");
 // dBase's UPPER/LOWER as the record rules use them: only the letters a to z change, so umlauts and
 // digits in codes stay exactly as typed.
 QString nurAzGross(const QString& s) {
-    QString r = s;
-    for (QChar& c : r)
-        if (c >= QLatin1Char('a') && c <= QLatin1Char('z')) c = QChar(c.unicode() - 'a' + 'A');
-    return r;
+    return text::grossAZ(s);
 }
 
 QString nurAzKlein(const QString& s) {
