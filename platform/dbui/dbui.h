@@ -23,6 +23,7 @@
 // current order and filter, cells are read through Table::recordValue when painted. A post is
 // announced for one record (Table::recordPosted), so the grid repaints that row and keeps its
 // scroll position and selection; only a real reset (open, close, filter, index, empty) reloads.
+#include "platform/dbui/werte.h"
 #include "platform/table/table.h"
 
 #include <QAbstractTableModel>
@@ -54,9 +55,8 @@ QString pruefeWert(const tbl::FieldDef& def, const QString& text);
 // nothing. Characters Windows-1252 has ("ä", "é", "ß") stay.
 QString ohneAkzente(const QString& text);
 
-// A check that a window adds to a field beyond what the field can hold (a readable time text, a
-// whole start number): returns an empty text when the value is good, else the German message.
-using Pruefer = std::function<QString(const QString& text)>;
+// Pruefer (a window's own check of a field) and pruefeEingabe (the checks with the text without
+// accents apart) are in werte.h.
 
 // --- the link between one control and one field --------------------------------------------
 
@@ -81,11 +81,15 @@ protected:
     std::unique_ptr<FeldBindung> m_bindung;
 };
 
+// A one-line text: the text is written on leaving the control and on Enter.
 class DBEdit : public QLineEdit, public DatenFeld {
     Q_OBJECT
 public:
     explicit DBEdit(QWidget* parent = nullptr);
     ~DBEdit() override;
+
+protected:
+    void focusOutEvent(QFocusEvent* event) override;
 };
 
 class DBMemo : public QPlainTextEdit, public DatenFeld {
@@ -93,6 +97,9 @@ class DBMemo : public QPlainTextEdit, public DatenFeld {
 public:
     explicit DBMemo(QWidget* parent = nullptr);
     ~DBMemo() override;
+
+protected:
+    void focusOutEvent(QFocusEvent* event) override;
 };
 
 // A logical field: ticked is true, unticked false.
@@ -114,9 +121,14 @@ public:
     void setItems(const QStringList& texts, const QStringList& values);
     int itemIndex() const; // -1 when none is checked
     QAbstractButton* button(int index) const;
+    void setSpalten(int spalten); // buttons side by side in that many columns (default 1)
 
 Q_SIGNALS:
     void verlassen();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
 };
 
 // Free text with a drop-down list of suggestions (any text may be typed).
@@ -126,6 +138,9 @@ public:
     explicit DBComboBox(QWidget* parent = nullptr);
     ~DBComboBox() override;
     void setItems(const QStringList& items);
+
+protected:
+    void focusOutEvent(QFocusEvent* event) override;
 };
 
 // Lists the rows of another table as that table is filtered (its current view), shows one of
@@ -145,6 +160,11 @@ Q_SIGNALS:
     // The user chose a row (from the list or by typing); the bound field already holds its key.
     // Emitted also when the same row is chosen again.
     void gewaehlt(const QString& key);
+
+private:
+    void fuellen();
+    struct Impl;
+    std::unique_ptr<Impl> d;
 };
 
 // --- the grid --------------------------------------------------------------------------------
@@ -166,9 +186,16 @@ public:
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
     // Row of a record in the current view, -1 when it is not in it; the record of a row.
+    // While the table is in Insert the new record is shown as an extra last row, whose record is
+    // 0 (as Table::bookmark() then is).
     int rowOf(tbl::Bookmark record) const;
     tbl::Bookmark recordAt(int row) const;
     void setPruefer(const QString& fieldName, Pruefer pruefer);
+    // The parent of the message boxes of setData (the grid sets itself).
+    void setFenster(QWidget* fenster);
+    // True while the model inserts, moves or removes rows or resets: a view's current row that
+    // moves meanwhile is no choice of the user.
+    bool aendertZeilen() const;
 
 private:
     struct Impl;
@@ -186,6 +213,18 @@ public:
     tbl::DataSource* dataSource() const;
     RecordModel* recordModel() const;
     void setPruefer(const QString& fieldName, Pruefer pruefer);
+
+    // Keys as a data grid has them: Insert adds a record, Ctrl+Del deletes the current one after
+    // "Datensatz löschen?", Down on the last row adds a record, Esc cancels the row's edit.
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+
+private:
+    void folgen(); // selects the cursor's row
+    void spaltenBreiten();
+    struct Impl;
+    std::unique_ptr<Impl> d;
 };
 
 // --- the navigator ---------------------------------------------------------------------------
@@ -211,6 +250,8 @@ Q_SIGNALS:
     void geklickt(dbui::DBNavigator::Knopf knopf);
 
 private:
+    void aktualisieren(); // which buttons can act
+    static void aktualisiereDaten(tbl::Table& table);
     struct Impl;
     std::unique_ptr<Impl> d;
 };

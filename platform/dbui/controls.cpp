@@ -1,0 +1,326 @@
+// The bound controls: each is a plain Qt widget plus a FeldBindung that does the table work.
+#include "platform/dbui/dbui.h"
+#include "platform/dbui/feldbindung.h"
+#include "platform/ui/befehl.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QFocusEvent>
+#include <QGridLayout>
+#include <QLineEdit>
+#include <QPointer>
+#include <QRadioButton>
+#include <QTimer>
+
+namespace dbui {
+
+namespace {
+
+// The field's value as the control shows it; a value the engine cannot read shows as nothing
+// rather than stopping the window (typing a new one replaces it).
+QString feldText(const tbl::Field& f) {
+    if (!f.isValid()) return {};
+    try {
+        return anzeigeText(f.def(), f.value());
+    } catch (const plat::Fehler&) {
+        return {};
+    }
+}
+
+// Leaving a control for another one commits its text; the window losing activation (a message
+// box, another program) or a drop-down opening does not.
+bool verlaesstSteuerelement(const QFocusEvent* e) {
+    return e->reason() != Qt::ActiveWindowFocusReason && e->reason() != Qt::PopupFocusReason;
+}
+
+} // namespace
+
+// --- DatenFeld ---------------------------------------------------------------------------
+
+DatenFeld::DatenFeld() : m_bindung(std::make_unique<FeldBindung>(nullptr)) {}
+DatenFeld::~DatenFeld() = default;
+
+void DatenFeld::setDataSource(tbl::DataSource* source) {
+    m_bindung->setSource(source);
+}
+tbl::DataSource* DatenFeld::dataSource() const {
+    return m_bindung->source();
+}
+void DatenFeld::setDataField(const QString& fieldName) {
+    m_bindung->setFieldName(fieldName);
+}
+QString DatenFeld::dataField() const {
+    return m_bindung->fieldName();
+}
+tbl::Field DatenFeld::field() const {
+    return m_bindung->field();
+}
+void DatenFeld::setPruefer(Pruefer pruefer) {
+    m_bindung->setPruefer(std::move(pruefer));
+}
+bool DatenFeld::uebernehmen() {
+    return m_bindung->uebernehmen();
+}
+
+// --- DBEdit ------------------------------------------------------------------------------
+
+DBEdit::DBEdit(QWidget* parent) : QLineEdit(parent) {
+    m_bindung->setWidget(this);
+    m_bindung->anzeigen = [this] {
+        setText(feldText(m_bindung->field()));
+        setCursorPosition(0);
+    };
+    m_bindung->eingabe = [this] { return text(); };
+    m_bindung->eingabeSetzen = [this](const QString& t) { setText(t); };
+    connect(this, &QLineEdit::textEdited, this, [this] { m_bindung->aenderungBeginnen(); });
+    connect(this, &QLineEdit::returnPressed, this, [this] { m_bindung->uebernehmen(); });
+}
+
+DBEdit::~DBEdit() = default;
+
+void DBEdit::focusOutEvent(QFocusEvent* event) {
+    QLineEdit::focusOutEvent(event);
+    if (!verlaesstSteuerelement(event) || m_bindung->uebernehmen()) return;
+    // Refused: back into the control, so that the user mends the text.
+    QTimer::singleShot(0, this, [this] { setFocus(Qt::OtherFocusReason); });
+}
+
+// --- DBMemo ------------------------------------------------------------------------------
+
+DBMemo::DBMemo(QWidget* parent) : QPlainTextEdit(parent) {
+    m_bindung->setWidget(this);
+    m_bindung->anzeigen = [this] { setPlainText(feldText(m_bindung->field())); };
+    m_bindung->eingabe = [this] { return toPlainText(); };
+    m_bindung->eingabeSetzen = [this](const QString& t) { setPlainText(t); };
+    connect(this, &QPlainTextEdit::textChanged, this, [this] {
+        if (!m_bindung->zeigtGerade() && !m_bindung->geaendert()) m_bindung->aenderungBeginnen();
+    });
+}
+
+DBMemo::~DBMemo() = default;
+
+void DBMemo::focusOutEvent(QFocusEvent* event) {
+    QPlainTextEdit::focusOutEvent(event);
+    if (!verlaesstSteuerelement(event) || m_bindung->uebernehmen()) return;
+    QTimer::singleShot(0, this, [this] { setFocus(Qt::OtherFocusReason); });
+}
+
+// --- DBCheckBox --------------------------------------------------------------------------
+
+DBCheckBox::DBCheckBox(const QString& text, QWidget* parent) : QCheckBox(text, parent) {
+    m_bindung->setWidget(this);
+    m_bindung->anzeigen = [this] {
+        const tbl::Field f = m_bindung->field();
+        bool an = false;
+        if (f.isValid()) ui::befehl([&] { an = f.asBoolean(); }, this);
+        setChecked(an);
+    };
+    connect(this, &QCheckBox::clicked, this,
+            [this](bool an) { m_bindung->schreibenWert([an](tbl::Field& f) { f.setAsBoolean(an); }); });
+}
+
+DBCheckBox::~DBCheckBox() = default;
+
+// --- DBRadioGroup ------------------------------------------------------------------------
+
+struct DBRadioGroup::Impl {
+    QButtonGroup* gruppe = nullptr;
+    QGridLayout* layout = nullptr;
+    QStringList werte;
+    int spalten = 1;
+    QMetaObject::Connection fokus;
+};
+
+DBRadioGroup::DBRadioGroup(const QString& title, QWidget* parent)
+    : QGroupBox(title, parent), d(std::make_unique<Impl>()) {
+    m_bindung->setWidget(this);
+    d->gruppe = new QButtonGroup(this);
+    d->layout = new QGridLayout(this);
+    m_bindung->anzeigen = [this] {
+        const tbl::Field f = m_bindung->field();
+        const int i = f.isValid() ? int(d->werte.indexOf(feldText(f).trimmed())) : -1;
+        if (i >= 0 && d->gruppe->button(i)) {
+            d->gruppe->button(i)->setChecked(true);
+            return;
+        }
+        // An exclusive group cannot show "none" without letting go of exclusiveness for a moment.
+        d->gruppe->setExclusive(false);
+        for (QAbstractButton* b : d->gruppe->buttons())
+            b->setChecked(false);
+        d->gruppe->setExclusive(true);
+    };
+    connect(d->gruppe, &QButtonGroup::idClicked, this, [this](int id) {
+        if (id >= 0 && id < d->werte.size()) m_bindung->schreiben(d->werte[id]);
+    });
+    d->fokus = connect(qApp, &QApplication::focusChanged, this, [this](QWidget* alt, QWidget* neu) {
+        if (!alt || !neu || neu->window() != window()) return;
+        const bool warDrin = alt == this || isAncestorOf(alt);
+        const bool istDrin = neu == this || isAncestorOf(neu);
+        if (warDrin && !istDrin) Q_EMIT verlassen();
+    });
+}
+
+DBRadioGroup::~DBRadioGroup() {
+    // The focus moves while the widget dies; the connection must be gone by then.
+    disconnect(d->fokus);
+}
+
+void DBRadioGroup::setItems(const QStringList& texts, const QStringList& values) {
+    for (QAbstractButton* b : d->gruppe->buttons()) {
+        d->gruppe->removeButton(b);
+        delete b;
+    }
+    d->werte = values;
+    for (int i = 0; i < texts.size(); ++i) {
+        auto* b = new QRadioButton(texts[i], this);
+        d->gruppe->addButton(b, i);
+        d->layout->addWidget(b, i / d->spalten, i % d->spalten);
+    }
+    m_bindung->aktualisieren();
+}
+
+void DBRadioGroup::setSpalten(int spalten) {
+    d->spalten = std::max(1, spalten);
+    const QList<QAbstractButton*> knoepfe = d->gruppe->buttons();
+    for (QAbstractButton* b : knoepfe)
+        d->layout->removeWidget(b);
+    for (QAbstractButton* b : knoepfe) {
+        const int i = d->gruppe->id(b);
+        d->layout->addWidget(b, i / d->spalten, i % d->spalten);
+    }
+}
+
+int DBRadioGroup::itemIndex() const {
+    return d->gruppe->checkedId();
+}
+
+QAbstractButton* DBRadioGroup::button(int index) const {
+    return d->gruppe->button(index);
+}
+
+// --- DBComboBox --------------------------------------------------------------------------
+
+DBComboBox::DBComboBox(QWidget* parent) : QComboBox(parent) {
+    setEditable(true);
+    setInsertPolicy(QComboBox::NoInsert);
+    m_bindung->setWidget(this);
+    m_bindung->anzeigen = [this] { setEditText(feldText(m_bindung->field())); };
+    m_bindung->eingabe = [this] { return currentText(); };
+    m_bindung->eingabeSetzen = [this](const QString& t) { setEditText(t); };
+    connect(lineEdit(), &QLineEdit::textEdited, this, [this] { m_bindung->aenderungBeginnen(); });
+    connect(lineEdit(), &QLineEdit::returnPressed, this, [this] { m_bindung->uebernehmen(); });
+    // A list item chosen is written at once.
+    connect(this, &QComboBox::activated, this, [this](int index) {
+        if (index < 0) return;
+        if (m_bindung->schreiben(itemText(index))) return;
+        setEditText(itemText(index)); // refused: the user sees what was refused and may mend it
+    });
+}
+
+DBComboBox::~DBComboBox() = default;
+
+void DBComboBox::setItems(const QStringList& items) {
+    const QString text = currentText();
+    const bool geaendert = m_bindung->geaendert();
+    {
+        const QSignalBlocker b(this);
+        clear();
+        addItems(items);
+        setCurrentIndex(-1);
+        setEditText(text);
+    }
+    if (!geaendert) m_bindung->aktualisieren();
+}
+
+void DBComboBox::focusOutEvent(QFocusEvent* event) {
+    QComboBox::focusOutEvent(event);
+    if (!verlaesstSteuerelement(event) || m_bindung->uebernehmen()) return;
+    QTimer::singleShot(0, this, [this] { setFocus(Qt::OtherFocusReason); });
+}
+
+// --- DBLookupComboBox --------------------------------------------------------------------
+
+struct DBLookupComboBox::Impl {
+    QPointer<tbl::DataSource> liste;
+    QString listFeld;
+    QString schluesselFeld;
+    std::vector<QMetaObject::Connection> verbindungen;
+    QPointer<tbl::Table> listTabelle;
+};
+
+DBLookupComboBox::DBLookupComboBox(QWidget* parent) : QComboBox(parent), d(std::make_unique<Impl>()) {
+    setEditable(false);
+    m_bindung->setWidget(this);
+    m_bindung->anzeigen = [this] {
+        const tbl::Field f = m_bindung->field();
+        setCurrentIndex(f.isValid() ? findData(feldText(f).trimmed()) : -1);
+    };
+    // Chosen from the list, by the arrow keys or by typing a beginning: Qt reports all as activated.
+    connect(this, &QComboBox::activated, this, [this](int index) {
+        if (index < 0) return;
+        const QString key = itemData(index).toString();
+        const tbl::Field f = m_bindung->field();
+        if (!f.isValid()) return;
+        if (feldText(f).trimmed() != key && !m_bindung->schreiben(key)) return;
+        ui::befehl([&] { Q_EMIT gewaehlt(key); }, this);
+    });
+}
+
+DBLookupComboBox::~DBLookupComboBox() {
+    for (const auto& c : d->verbindungen)
+        disconnect(c);
+}
+
+void DBLookupComboBox::setListSource(tbl::DataSource* source) {
+    for (const auto& c : d->verbindungen)
+        disconnect(c);
+    d->verbindungen.clear();
+    d->liste = source;
+    d->listTabelle = source ? source->dataSet() : nullptr;
+    if (tbl::Table* t = d->listTabelle) {
+        // Its order, filter or records changed: the list is what the table now shows. A move of
+        // its cursor alone changes nothing here.
+        const auto neu = [this] { fuellen(); };
+        d->verbindungen.push_back(connect(t, &tbl::Table::dataReset, this, neu));
+        d->verbindungen.push_back(connect(t, &tbl::Table::recordPosted, this, neu));
+        d->verbindungen.push_back(connect(t, &tbl::Table::recordDeleted, this, neu));
+    }
+    fuellen();
+}
+
+void DBLookupComboBox::setListField(const QString& fieldName) {
+    d->listFeld = fieldName;
+    fuellen();
+}
+
+void DBLookupComboBox::setKeyField(const QString& fieldName) {
+    d->schluesselFeld = fieldName;
+    fuellen();
+}
+
+void DBLookupComboBox::fuellen() {
+    {
+        const QSignalBlocker b(this);
+        clear();
+        tbl::Table* t = d->listTabelle;
+        const QString zeige = d->listFeld;
+        const QString schluessel = d->schluesselFeld.isEmpty() ? d->listFeld : d->schluesselFeld;
+        if (t && t->isOpen() && t->hasField(zeige) && t->hasField(schluessel)) {
+            const int zi = t->fieldIndex(zeige);
+            const int si = t->fieldIndex(schluessel);
+            const tbl::FieldDef zdef = t->fieldDefs()[size_t(zi)];
+            const tbl::FieldDef sdef = t->fieldDefs()[size_t(si)];
+            ui::befehl(
+                [&] {
+                    for (tbl::Bookmark r : t->visibleRecords())
+                        addItem(anzeigeText(zdef, t->recordValue(r, zi)),
+                                anzeigeText(sdef, t->recordValue(r, si)).trimmed());
+                },
+                this);
+        }
+    }
+    m_bindung->aktualisieren();
+}
+
+} // namespace dbui

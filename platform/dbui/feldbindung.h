@@ -1,0 +1,77 @@
+#pragma once
+// Internal to the data-aware controls: the link between one control and one field. It follows the
+// data source, starts the table's edit on the user's first change, checks and writes the text, and
+// registers the update handler through which the table collects pending text before a post or a
+// settle.
+//
+// Re-entry: showing a value makes the control emit its own change signals, and starting an edit
+// makes the data source announce a state change that would show the old value over what the user
+// has just typed. Both are kept out by flags here, so a control never has to guard itself.
+#include "platform/dbui/werte.h"
+#include "platform/table/table.h"
+
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+
+class QWidget;
+
+namespace dbui {
+
+class FeldBindung : public QObject {
+public:
+    explicit FeldBindung(QWidget* widget);
+    ~FeldBindung() override;
+
+    // Set by the control.
+    std::function<void()> anzeigen;                    // shows field()'s value (or nothing)
+    std::function<QString()> eingabe;                  // the text a text control holds
+    std::function<void(const QString&)> eingabeSetzen; // shows a text (the one without accents)
+
+    void setWidget(QWidget* widget) { m_widget = widget; } // parent of the message boxes
+    void setSource(tbl::DataSource* source);
+    tbl::DataSource* source() const { return m_source; }
+    void setFieldName(const QString& name);
+    QString fieldName() const { return m_fieldName; }
+    void setPruefer(Pruefer pruefer) { m_pruefer = std::move(pruefer); }
+    tbl::Field field() const;  // invalid while not bound to an open table with that field
+    tbl::Table* table() const; // the source's table, when any
+
+    // The user changed the text of a text control: starts the table's edit when it browses. False,
+    // after the error box, when the table refused (the control then shows the field's value again).
+    bool aenderungBeginnen();
+    bool geaendert() const { return m_geaendert; }
+
+    // Checks text and writes it into the record, starting an edit when needed; asks about a text
+    // without accents and shows refusals in a box. False when nothing was written.
+    bool schreiben(const QString& text);
+    // Writes a value the control produced itself (a check box's tick) without the text checks.
+    bool schreibenWert(const std::function<void(tbl::Field&)>& setzen);
+    // Writes the pending text of a text control, if any (leaving the control, Enter).
+    bool uebernehmen();
+
+    // Shows the field's value again and drops a pending text.
+    void aktualisieren();
+    bool zeigtGerade() const { return m_zeigt; }
+
+private:
+    void verbinden();
+    void handler();
+    bool pruefenUndFragen(QString& text, bool imHandler);
+
+    QWidget* m_widget;
+    QPointer<tbl::DataSource> m_source;
+    QPointer<tbl::Table> m_table;
+    int m_handlerId = 0;
+    QString m_fieldName;
+    Pruefer m_pruefer;
+    bool m_geaendert = false;
+    bool m_zeigt = false;   // anzeigen() runs: the control's own change signals are no user input
+    bool m_beginnt = false; // the edit is starting: its announcement must not overwrite the input
+    bool m_prueft = false;  // a box about this control is open: leaving it must not ask again
+    QMetaObject::Connection m_cDaten, m_cFeld;
+};
+
+} // namespace dbui

@@ -1,0 +1,527 @@
+// The grid: a model over the table's view that reads cells when they are painted, and a view whose
+// current row is the table's cursor.
+//
+// The model keeps the list of records of the current order and filter (Table::visibleRecords, a
+// copy of the in-memory order) and nothing else; values come from Table::recordValue on demand.
+// It changes that list only in step with the signals it sends, so that the view's idea of the rows
+// always matches rowCount(): a post or a delete becomes a row change, insert, move or removal, and
+// only the table's own reset reloads.
+#include "platform/dbui/dbui.h"
+#include "platform/ui/befehl.h"
+#include "platform/ui/messagebox.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPersistentModelIndex>
+#include <QPointer>
+#include <QStyledItemDelegate>
+#include <QTimer>
+
+#include <algorithm>
+#include <map>
+
+namespace dbui {
+
+// --- RecordModel -------------------------------------------------------------------------
+
+struct RecordModel::Impl {
+    RecordModel* q = nullptr;
+    QPointer<tbl::DataSource> source;
+    QPointer<tbl::Table> table;
+    std::vector<tbl::Bookmark> rows;
+    std::vector<tbl::FieldDef> defs;
+    bool neueZeile = false;     // the table is in Insert: its new record is the extra last row
+    bool umbau = false;         // rows are being inserted, moved or removed: see aendertZeilen()
+    quint32 physischBeiNeu = 0; // records in the file when the insert began
+    mutable size_t hinweis = 0; // where the last record was found: moves are mostly by one
+    std::map<QString, Pruefer> pruefer;
+    QPointer<QWidget> fenster;
+    std::vector<QMetaObject::Connection> verbindungen;
+
+    int zeilen() const { return int(rows.size()) + (neueZeile ? 1 : 0); }
+    bool gueltig(const QModelIndex& i) const {
+        return i.isValid() && i.model() == q && !i.parent().isValid() && i.row() < zeilen() &&
+               i.column() < int(defs.size());
+    }
+    bool istNeueZeile(int row) const { return neueZeile && row == int(rows.size()); }
+
+    void neuLaden() {
+        Umbau u(*this);
+        q->beginResetModel();
+        laden();
+        q->endResetModel();
+    }
+    struct Umbau {
+        explicit Umbau(Impl& i) : impl(i) { impl.umbau = true; }
+        ~Umbau() { impl.umbau = false; }
+        Impl& impl;
+    };
+    void laden() {
+        rows.clear();
+        defs.clear();
+        neueZeile = false;
+        if (table && table->isOpen()) {
+            rows = table->visibleRecords();
+            defs = table->fieldDefs();
+            neueZeile = table->state() == tbl::State::Insert;
+            physischBeiNeu = table->physicalRecordCount();
+        }
+        hinweis = 0;
+    }
+
+    void zeileGeaendert(int row) {
+        if (row < 0 || row >= zeilen() || defs.empty()) return;
+        Q_EMIT q->dataChanged(q->index(row, 0), q->index(row, int(defs.size()) - 1));
+    }
+
+    void zustand() {
+        const bool insert = table && table->isOpen() && table->state() == tbl::State::Insert;
+        Umbau u(*this);
+        if (insert && !neueZeile) {
+            const int n = int(rows.size());
+            q->beginInsertRows({}, n, n);
+            neueZeile = true;
+            physischBeiNeu = table->physicalRecordCount();
+            q->endInsertRows();
+        } else if (!insert && neueZeile) {
+            // A post of the new record announces it next (recordPosted); only a cancel ends here.
+            if (table && table->isOpen() && table->physicalRecordCount() > physischBeiNeu) return;
+            const int n = int(rows.size());
+            q->beginRemoveRows({}, n, n);
+            neueZeile = false;
+            q->endRemoveRows();
+        }
+        // An edit began or was dropped: the current row shows the buffer or the file again.
+        if (table && table->isOpen() && table->state() != tbl::State::Insert)
+            zeileGeaendert(q->rowOf(table->bookmark()));
+    }
+
+    // One record was posted. Everything but that record keeps its order, so the new list is the
+    // old one with the record taken out and put in at its new place (or left out); anything else
+    // means the view changed behind our back, and then a reset is the honest answer.
+    void gespeichert(tbl::Bookmark r, bool eingefuegt) {
+        std::vector<tbl::Bookmark> neu = table->visibleRecords();
+        const auto alt = std::find(rows.begin(), rows.end(), r);
+        const int altZeile = alt == rows.end() ? -1 : int(alt - rows.begin());
+        const auto pos = std::find(neu.begin(), neu.end(), r);
+        const int neuZeile = pos == neu.end() ? -1 : int(pos - neu.begin());
+        Umbau u(*this);
+        if (!gleichOhne(rows, altZeile, neu, neuZeile)) {
+            neuLaden();
+            return;
+        }
+        // The new record so far was the extra last row; from now on it is r.
+        const bool warNeu = eingefuegt && neueZeile;
+        const int von = warNeu ? int(rows.size()) : altZeile;
+        if (warNeu) neueZeile = false;
+        if (von < 0 && neuZeile < 0) return;
+        if (von < 0) {
+            q->beginInsertRows({}, neuZeile, neuZeile);
+            rows = std::move(neu);
+            q->endInsertRows();
+        } else if (neuZeile < 0) {
+            q->beginRemoveRows({}, von, von);
+            rows = std::move(neu);
+            q->endRemoveRows();
+        } else if (von == neuZeile) {
+            rows = std::move(neu);
+            zeileGeaendert(neuZeile);
+        } else {
+            q->beginMoveRows({}, von, von, {}, neuZeile > von ? neuZeile + 1 : neuZeile);
+            rows = std::move(neu);
+            q->endMoveRows();
+            zeileGeaendert(neuZeile);
+        }
+    }
+    static bool gleichOhne(const std::vector<tbl::Bookmark>& a, int ohneA,
+                           const std::vector<tbl::Bookmark>& b, int ohneB) {
+        const size_t na = a.size() - (ohneA >= 0 ? 1 : 0);
+        const size_t nb = b.size() - (ohneB >= 0 ? 1 : 0);
+        if (na != nb) return false;
+        size_t i = 0, j = 0;
+        while (i < a.size() && j < b.size()) {
+            if (int(i) == ohneA) {
+                ++i;
+                continue;
+            }
+            if (int(j) == ohneB) {
+                ++j;
+                continue;
+            }
+            if (a[i] != b[j]) return false;
+            ++i;
+            ++j;
+        }
+        return true;
+    }
+
+    void geloescht(tbl::Bookmark r) {
+        const int row = q->rowOf(r);
+        if (row < 0 || istNeueZeile(row)) return;
+        Umbau u(*this);
+        q->beginRemoveRows({}, row, row);
+        rows.erase(rows.begin() + row);
+        q->endRemoveRows();
+    }
+
+    void feld(int f) {
+        if (!table || !table->isOpen()) return;
+        const int row = q->rowOf(table->bookmark());
+        if (row >= 0 && f >= 0 && f < int(defs.size()))
+            Q_EMIT q->dataChanged(q->index(row, f), q->index(row, f));
+    }
+
+    QVariant wert(int row, int col) const {
+        if (istNeueZeile(row)) return table->fieldByIndex(col).value();
+        return table->recordValue(rows[size_t(row)], col);
+    }
+};
+
+RecordModel::RecordModel(tbl::DataSource* source, QObject* parent)
+    : QAbstractTableModel(parent), d(std::make_unique<Impl>()) {
+    d->q = this;
+    d->source = source;
+    d->table = source ? source->dataSet() : nullptr;
+    if (tbl::Table* t = d->table) {
+        auto& v = d->verbindungen;
+        v.push_back(connect(t, &tbl::Table::dataReset, this, [this] { d->neuLaden(); }));
+        v.push_back(connect(t, &tbl::Table::recordPosted, this,
+                            [this](tbl::Bookmark r, bool eingefuegt) { d->gespeichert(r, eingefuegt); }));
+        v.push_back(
+            connect(t, &tbl::Table::recordDeleted, this, [this](tbl::Bookmark r) { d->geloescht(r); }));
+        v.push_back(connect(t, &tbl::Table::stateChanged, this, [this] { d->zustand(); }));
+        v.push_back(connect(t, &tbl::Table::fieldChanged, this, [this](int f) { d->feld(f); }));
+    }
+    d->laden();
+}
+
+RecordModel::~RecordModel() {
+    for (const auto& c : d->verbindungen)
+        disconnect(c);
+}
+
+int RecordModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : d->zeilen();
+}
+
+int RecordModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(d->defs.size());
+}
+
+QVariant RecordModel::data(const QModelIndex& index, int role) const {
+    if (!d->gueltig(index)) return {};
+    if (!d->table || !d->table->isOpen()) return {};
+    const tbl::FieldDef& def = d->defs[size_t(index.column())];
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        try {
+            return anzeigeText(def, d->wert(index.row(), index.column()));
+        } catch (const plat::Fehler&) {
+            return {}; // a damaged value: the cell stays empty, the grid goes on
+        }
+    case Qt::TextAlignmentRole:
+        if (def.type == tbl::FieldType::Numeric || def.type == tbl::FieldType::Float)
+            return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
+        return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
+    default:
+        return {};
+    }
+}
+
+QVariant RecordModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
+        section < int(d->defs.size()))
+        return d->defs[size_t(section)].name;
+    if (orientation == Qt::Vertical && role == Qt::DisplayRole && section >= 0 && section < d->zeilen())
+        return d->istNeueZeile(section) ? QStringLiteral("*") : QString::number(section + 1);
+    return {};
+}
+
+Qt::ItemFlags RecordModel::flags(const QModelIndex& index) const {
+    if (!d->gueltig(index)) return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+    if (d->table && d->table->isOpen() && d->table->openMode() != tbl::OpenMode::ReadOnly)
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool RecordModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (role != Qt::EditRole || !d->gueltig(index)) return false;
+    tbl::Table* t = d->table;
+    if (!t || !t->isOpen()) return false;
+    const int col = index.column();
+    const tbl::FieldDef def = d->defs[size_t(col)];
+    QString text = value.toString();
+    const auto p = d->pruefer.find(def.name);
+    const Pruefung pruefung = pruefeEingabe(def, text, p == d->pruefer.end() ? Pruefer() : p->second);
+    if (!pruefung.gut()) {
+        if (pruefung.vorschlag.isEmpty()) {
+            ui::error(pruefung.meldung, d->fenster);
+            return false;
+        }
+        if (!ui::confirm(pruefung.meldung, d->fenster)) return false;
+        text = pruefung.vorschlag;
+    }
+    const bool neu = d->istNeueZeile(index.row());
+    const tbl::Bookmark r = neu ? 0 : d->rows[size_t(index.row())];
+    return ui::befehl(
+        [&] {
+            if (!neu) {
+                if (t->state() == tbl::State::Insert || t->bookmark() != r) t->gotoBookmark(r);
+                if (t->state() == tbl::State::Browse) t->edit();
+            }
+            tbl::Field f = t->fieldByIndex(col);
+            schreibeText(f, text);
+        },
+        d->fenster);
+}
+
+int RecordModel::rowOf(tbl::Bookmark record) const {
+    if (record == 0) return d->neueZeile ? int(d->rows.size()) : -1;
+    const auto& rows = d->rows;
+    // The cursor mostly moves by one row: look around the last place first.
+    const size_t h = d->hinweis;
+    for (size_t i = h > 2 ? h - 2 : 0; i < std::min(rows.size(), h + 3); ++i)
+        if (rows[i] == record) {
+            d->hinweis = i;
+            return int(i);
+        }
+    const auto it = std::find(rows.begin(), rows.end(), record);
+    if (it == rows.end()) return -1;
+    d->hinweis = size_t(it - rows.begin());
+    return int(d->hinweis);
+}
+
+tbl::Bookmark RecordModel::recordAt(int row) const {
+    if (row < 0 || row >= int(d->rows.size())) return 0;
+    return d->rows[size_t(row)];
+}
+
+void RecordModel::setPruefer(const QString& fieldName, Pruefer pruefer) {
+    d->pruefer[fieldName.toUpper()] = std::move(pruefer);
+}
+
+void RecordModel::setFenster(QWidget* fenster) {
+    d->fenster = fenster;
+}
+
+bool RecordModel::aendertZeilen() const {
+    return d->umbau;
+}
+
+// --- DBGrid ------------------------------------------------------------------------------
+
+namespace {
+
+// A refused cell text is not lost: the editor opens again on that cell with the text in it.
+class ZellenDelegate final : public QStyledItemDelegate {
+public:
+    explicit ZellenDelegate(QAbstractItemView* view) : QStyledItemDelegate(view), m_view(view) {}
+
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+        auto* e = qobject_cast<QLineEdit*>(editor);
+        if (e && m_offen.isValid() && m_offen == index) {
+            e->setText(m_text);
+            m_offen = QPersistentModelIndex();
+            return;
+        }
+        QStyledItemDelegate::setEditorData(editor, index);
+    }
+
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
+        auto* e = qobject_cast<QLineEdit*>(editor);
+        if (!e) {
+            QStyledItemDelegate::setModelData(editor, model, index);
+            return;
+        }
+        const QString text = e->text();
+        if (text == index.data(Qt::EditRole).toString()) return; // nothing changed: no edit begins
+        if (model->setData(index, text, Qt::EditRole)) return;
+        m_offen = index;
+        m_text = text;
+        const QPersistentModelIndex wo(index);
+        QPointer<QAbstractItemView> view = m_view;
+        QTimer::singleShot(0, view, [view, wo] {
+            if (!view || !wo.isValid()) return;
+            view->setCurrentIndex(wo);
+            view->edit(wo);
+        });
+    }
+
+private:
+    QAbstractItemView* m_view;
+    mutable QPersistentModelIndex m_offen;
+    mutable QString m_text;
+};
+
+} // namespace
+
+struct DBGrid::Impl {
+    QPointer<tbl::DataSource> source;
+    QPointer<tbl::Table> table;
+    RecordModel* model = nullptr;
+    std::map<QString, Pruefer> pruefer;
+    std::vector<QMetaObject::Connection> verbindungen;
+    bool folgt = false;        // the grid follows the cursor: its own current change moves nothing
+    tbl::Bookmark gefolgt = 0; // the record last followed (scrolled to only when it changes)
+    tbl::State gefolgtZustand = tbl::State::Inactive;
+};
+
+DBGrid::DBGrid(QWidget* parent) : QTableView(parent), d(std::make_unique<Impl>()) {
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                    QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
+    setAlternatingRowColors(true);
+    setWordWrap(false);
+    setItemDelegate(new ZellenDelegate(this));
+    // Every row has the same height, so that the view never measures rows (100,000 of them).
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    verticalHeader()->setDefaultAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+DBGrid::~DBGrid() {
+    for (const auto& c : d->verbindungen)
+        disconnect(c);
+}
+
+void DBGrid::setDataSource(tbl::DataSource* source) {
+    for (const auto& c : d->verbindungen)
+        disconnect(c);
+    d->verbindungen.clear();
+    RecordModel* alt = d->model;
+    d->source = source;
+    d->table = source ? source->dataSet() : nullptr;
+    d->model = new RecordModel(source, this);
+    d->model->setFenster(this);
+    for (const auto& [name, p] : d->pruefer)
+        d->model->setPruefer(name, p);
+    setModel(d->model);
+    delete alt;
+    if (tbl::Table* t = d->table) {
+        // Connected after the model, so the model has its rows before the grid looks for the cursor.
+        auto& v = d->verbindungen;
+        v.push_back(connect(t, &tbl::Table::recordMoved, this, [this] { folgen(); }));
+        v.push_back(connect(t, &tbl::Table::stateChanged, this, [this] { folgen(); }));
+        v.push_back(connect(t, &tbl::Table::dataReset, this, [this] {
+            spaltenBreiten();
+            d->gefolgt = 0;
+            folgen();
+        }));
+        v.push_back(connect(t, &tbl::Table::recordPosted, this, [this] { folgen(); }));
+        v.push_back(connect(t, &tbl::Table::recordDeleted, this, [this] { folgen(); }));
+    }
+    spaltenBreiten();
+    folgen();
+}
+
+tbl::DataSource* DBGrid::dataSource() const {
+    return d->source;
+}
+
+RecordModel* DBGrid::recordModel() const {
+    return d->model;
+}
+
+void DBGrid::setPruefer(const QString& fieldName, Pruefer pruefer) {
+    d->pruefer[fieldName.toUpper()] = pruefer;
+    if (d->model) d->model->setPruefer(fieldName, std::move(pruefer));
+}
+
+// Widths from the field definitions, never from the values: measuring would read every record.
+void DBGrid::spaltenBreiten() {
+    tbl::Table* t = d->table;
+    if (!t || !t->isOpen() || !d->model) return;
+    const QFontMetrics fm(font());
+    const int ziffer = fm.horizontalAdvance(QLatin1Char('0'));
+    const auto& defs = t->fieldDefs();
+    for (int c = 0; c < int(defs.size()) && c < d->model->columnCount(); ++c) {
+        const tbl::FieldDef& def = defs[size_t(c)];
+        int zeichen = def.length;
+        if (def.type == tbl::FieldType::Logical) zeichen = 6;
+        if (def.type == tbl::FieldType::Date) zeichen = 10;
+        if (def.type == tbl::FieldType::Memo) zeichen = 24;
+        zeichen = std::clamp(zeichen, 3, 28);
+        const int titel = QFontMetrics(horizontalHeader()->font()).horizontalAdvance(def.name) + 16;
+        setColumnWidth(c, std::max(titel, zeichen * ziffer + 12));
+    }
+    verticalHeader()->setMinimumWidth(fm.horizontalAdvance(QStringLiteral("000000")) + 8);
+}
+
+void DBGrid::folgen() {
+    tbl::Table* t = d->table;
+    if (!t || !d->model || !selectionModel()) return;
+    if (!t->isOpen()) return;
+    const tbl::Bookmark b = t->bookmark();
+    const int row = d->model->rowOf(b);
+    const bool bewegt = b != d->gefolgt || t->state() != d->gefolgtZustand;
+    d->gefolgt = b;
+    d->gefolgtZustand = t->state();
+    d->folgt = true;
+    if (row >= 0) {
+        const int spalte = currentIndex().isValid() ? currentIndex().column() : 0;
+        const QModelIndex ziel = d->model->index(row, spalte);
+        if (currentIndex() != ziel || !selectionModel()->isSelected(ziel))
+            selectionModel()->setCurrentIndex(ziel, QItemSelectionModel::ClearAndSelect |
+                                                        QItemSelectionModel::Rows);
+        if (bewegt) scrollTo(ziel);
+    } else if (selectionModel()->hasSelection()) {
+        selectionModel()->clearSelection();
+    }
+    d->folgt = false;
+}
+
+void DBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QTableView::currentChanged(current, previous);
+    // A current row that moves because rows came or went is no choice of the user.
+    if (d->folgt || !current.isValid() || !d->model || d->model->aendertZeilen()) return;
+    if (previous.isValid() && previous.row() == current.row()) return;
+    tbl::Table* t = d->table;
+    if (!t || !t->isOpen()) return;
+    const tbl::Bookmark r = d->model->recordAt(current.row());
+    if (r == 0) return; // the new record's row: the cursor is on it already
+    if (t->state() != tbl::State::Insert && t->bookmark() == r) return;
+    if (!ui::befehl([&] { t->gotoBookmark(r); }, this))
+        QTimer::singleShot(0, this, [this] { folgen(); }); // refused: back to the cursor's row
+}
+
+void DBGrid::keyPressEvent(QKeyEvent* event) {
+    tbl::Table* t = d->table;
+    if (!t || !t->isOpen() || state() == QAbstractItemView::EditingState) {
+        QTableView::keyPressEvent(event);
+        return;
+    }
+    const auto mods = event->modifiers() & ~Qt::KeypadModifier;
+    const bool bearbeitet = t->state() == tbl::State::Edit || t->state() == tbl::State::Insert;
+    if (event->key() == Qt::Key_Insert && mods == Qt::NoModifier) {
+        ui::befehl([t] { t->insert(); }, this);
+        return;
+    }
+    if (event->key() == Qt::Key_Delete && mods == Qt::ControlModifier) {
+        ui::befehl(
+            [&] {
+                if (!t->isEmpty() && ui::confirm(QStringLiteral("Datensatz löschen?"), this))
+                    t->deleteRecord();
+            },
+            this);
+        return;
+    }
+    if (event->key() == Qt::Key_Escape && mods == Qt::NoModifier && bearbeitet) {
+        ui::befehl([t] { t->cancel(); }, this);
+        return;
+    }
+    if (event->key() == Qt::Key_Down && mods == Qt::NoModifier && t->state() != tbl::State::Insert &&
+        currentIndex().isValid() && currentIndex().row() == d->model->rowCount() - 1) {
+        ui::befehl([t] { t->append(); }, this);
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+} // namespace dbui

@@ -1,0 +1,518 @@
+// The data-aware controls against a real table: what the user types reaches the record through the
+// table's edit and post rules, refusals write nothing, and the grid announces one record's change
+// as that one row.
+#include "platform/dbui/dbui.h"
+#include "platform/ui/messagebox.h"
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QHeaderView>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+using namespace dbui;
+using tbl::FieldType;
+
+namespace {
+
+// Types text as key presses, also letters that no key of the test's keyboard map has.
+void tippen(QWidget* w, const QString& text) {
+    for (QChar c : text) {
+        if (c.unicode() < 0x80)
+            QTest::keyClick(w, char(c.unicode()));
+        else
+            QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
+struct Meldung {
+    ui::Kind kind;
+    QString text;
+};
+
+class DbuiTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_dir.isValid());
+        ui::setInterceptor([this](ui::Kind kind, const QString& text, ui::Buttons) {
+            m_meldungen.push_back({kind, text});
+            if (m_antworten.empty()) return ui::Answer::Ok;
+            const ui::Answer a = m_antworten.front();
+            m_antworten.pop_front();
+            return a;
+        });
+        const QString dbf = m_dir.filePath(QStringLiteral("TEILN.DBF"));
+        tbl::createTable(dbf,
+                         {{"NAME", FieldType::Character, 10, 0},
+                          {"STARTNUM", FieldType::Numeric, 5, 0},
+                          {"SEX", FieldType::Character, 1, 0},
+                          {"KATEGORIE", FieldType::Character, 3, 0},
+                          {"STARTGELD", FieldType::Numeric, 6, 2},
+                          {"BEZAHLT", FieldType::Logical, 1, 0},
+                          {"MEMO1", FieldType::Memo, 10, 0}},
+                         {{"NAME", "NAME"}});
+        m_t.setFileName(dbf);
+        m_t.open(tbl::OpenMode::Exclusive);
+        m_quelle.setDataSet(&m_t);
+    }
+    void TearDown() override {
+        ui::setInterceptor(nullptr);
+        m_t.close();
+    }
+
+    // Appends records (NAME, STARTNUM, SEX) without moving the test's idea of the cursor.
+    void anhaengen(int anzahl, const QString& praefix = QStringLiteral("N")) {
+        for (int i = 0; i < anzahl; ++i) {
+            m_t.append();
+            m_t.field("NAME").setAsString(
+                QStringLiteral("%1%2").arg(praefix).arg(i, 4, 10, QLatin1Char('0')));
+            m_t.field("STARTNUM").setAsInteger(i + 1);
+            m_t.field("SEX").setAsString(i % 2 ? QStringLiteral("m") : QStringLiteral("w"));
+            m_t.post();
+        }
+        m_t.first();
+    }
+    QString wert(const QString& feld) { return m_t.field(feld).asString(); }
+
+    QTemporaryDir m_dir;
+    tbl::Table m_t;
+    tbl::DataSource m_quelle;
+    std::vector<Meldung> m_meldungen;
+    std::deque<ui::Answer> m_antworten;
+};
+
+// --- values ------------------------------------------------------------------------------
+
+TEST(DbuiWerte, OhneAkzenteWritesLettersAsOnAForm) {
+    const std::pair<QString, QString> faelle[] = {
+        {QStringLiteral("Dvořák"), QStringLiteral("Dvorák")}, // á is in Windows-1252 and stays
+        {QStringLiteral("Łódź"), QStringLiteral("Lódz")},
+        {QStringLiteral("Čech Őrs"), QStringLiteral("Cech Ors")},
+        {QStringLiteral("Müller-Straße"), QStringLiteral("Müller-Straße")},
+        {QStringLiteral("Nguyễn"), QStringLiteral("Nguyen")},
+        {QStringLiteral("李"), QString()},
+    };
+    for (const auto& [ein, aus] : faelle)
+        EXPECT_EQ(ohneAkzente(ein), aus) << ein.toStdString();
+}
+
+TEST(DbuiWerte, PruefeEingabeRefusesWhatTheFieldCannotHold) {
+    const tbl::FieldDef name{"NAME", FieldType::Character, 6, 0};
+    const tbl::FieldDef nummer{"STARTNUM", FieldType::Numeric, 5, 0};
+    const tbl::FieldDef geld{"STARTGELD", FieldType::Numeric, 6, 2};
+    struct Fall {
+        tbl::FieldDef def;
+        QString text;
+        bool gut;
+        QString teil; // a piece of the message
+    };
+    const Fall faelle[] = {
+        {name, QStringLiteral("Meier"), true, {}},
+        {name, QStringLiteral("Meier  "), true, {}}, // trailing blanks are not stored
+        {name, QStringLiteral("Meierhans"), false, QStringLiteral("höchstens 6 Zeichen")},
+        {nummer, QStringLiteral("12a"), false, QStringLiteral("keine ganze Zahl")},
+        {nummer, QStringLiteral("1.5"), false, QStringLiteral("keine Dezimalstellen")},
+        {nummer, QStringLiteral("123456"), false, QStringLiteral("zu gross")},
+        {nummer, QStringLiteral("-1"), true, {}},
+        {nummer, QString(), true, {}},
+        {geld, QStringLiteral("12,50"), true, {}},
+        {geld, QStringLiteral("1.255"), false, QStringLiteral("zu viele Dezimalstellen")},
+        {geld, QStringLiteral("1000.5"), false, QStringLiteral("zu gross")},
+        {name, QStringLiteral("Čech"), false, QStringLiteral("Soll stattdessen «Cech» gespeichert werden?")},
+        {name, QStringLiteral("Dvořáček"), false, QStringLiteral("«ř», «č» können")}, // "Dvoráček" too long
+    };
+    for (const Fall& f : faelle) {
+        const Pruefung p = pruefeEingabe(f.def, f.text);
+        EXPECT_EQ(p.gut(), f.gut) << f.text.toStdString();
+        EXPECT_TRUE(p.meldung.contains(f.teil)) << p.meldung.toStdString();
+    }
+    // Too long once without accents: no offer, since it could not be stored either.
+    EXPECT_TRUE(pruefeEingabe(name, QStringLiteral("Dvořáček")).vorschlag.isEmpty());
+}
+
+// --- bound controls ----------------------------------------------------------------------
+
+TEST_F(DbuiTest, EditShowsTypesAndCommitsOnMoveAndOnEnter) {
+    anhaengen(3);
+    DBEdit name;
+    name.setDataSource(&m_quelle);
+    name.setDataField(QStringLiteral("NAME"));
+    EXPECT_EQ(name.text(), QStringLiteral("N0000"));
+
+    name.selectAll();
+    QTest::keyClicks(&name, QStringLiteral("Meier"));
+    EXPECT_EQ(m_t.state(), tbl::State::Edit); // the first key began the edit
+    EXPECT_EQ(name.text(), QStringLiteral("Meier"));
+    const tbl::Bookmark erster = m_t.bookmark();
+    m_t.next(); // the update handler hands the text over before the move posts
+    EXPECT_EQ(name.text(), QStringLiteral("N0001"));
+    EXPECT_EQ(m_t.recordValue(erster, 0).toString(), QStringLiteral("Meier"));
+
+    name.selectAll();
+    QTest::keyClicks(&name, QStringLiteral("Huber"));
+    QTest::keyClick(&name, Qt::Key_Return);
+    EXPECT_EQ(wert(QStringLiteral("NAME")), QStringLiteral("Huber")); // in the buffer, not posted
+    EXPECT_EQ(m_t.state(), tbl::State::Edit);
+    m_t.cancel();
+    EXPECT_EQ(name.text(), QStringLiteral("N0001"));
+    EXPECT_TRUE(m_meldungen.empty());
+}
+
+TEST_F(DbuiTest, RefusedTextWritesNothingAndKeepsTheText) {
+    anhaengen(1);
+    DBEdit name, nummer;
+    name.setDataSource(&m_quelle);
+    name.setDataField(QStringLiteral("NAME"));
+    nummer.setDataSource(&m_quelle);
+    nummer.setDataField(QStringLiteral("STARTNUM"));
+
+    // Leaving the control: a box, nothing written, the text stays for mending.
+    nummer.selectAll();
+    QTest::keyClicks(&nummer, QStringLiteral("12a"));
+    EXPECT_FALSE(nummer.uebernehmen());
+    ASSERT_EQ(m_meldungen.size(), 1u);
+    EXPECT_EQ(m_meldungen[0].kind, ui::Kind::Error);
+    EXPECT_TRUE(m_meldungen[0].text.contains(QStringLiteral("«12a» ist keine ganze Zahl")));
+    EXPECT_EQ(nummer.text(), QStringLiteral("12a"));
+    EXPECT_EQ(wert(QStringLiteral("STARTNUM")), QStringLiteral("1"));
+
+    // A post that needs the text does not happen; the record stays pending.
+    EXPECT_THROW(m_t.post(), tbl::TableError);
+    EXPECT_EQ(m_t.state(), tbl::State::Edit);
+    m_t.cancel();
+
+    name.selectAll();
+    QTest::keyClicks(&name, QStringLiteral("Zurbriggen-Imboden"));
+    EXPECT_FALSE(name.uebernehmen());
+    EXPECT_TRUE(m_meldungen.back().text.contains(QStringLiteral("höchstens 10 Zeichen")));
+    m_t.cancel();
+    EXPECT_EQ(m_t.recordValue(m_t.bookmark(), 0).toString(), QStringLiteral("N0000"));
+}
+
+TEST_F(DbuiTest, AccentFreeTextIsOfferedAndStoredOnlyOnYes) {
+    anhaengen(2);
+    DBEdit name;
+    name.setDataSource(&m_quelle);
+    name.setDataField(QStringLiteral("NAME"));
+    const QString frage = QStringLiteral(
+        "Das Zeichen «ř» kann im Feld NAME nicht gespeichert werden.\rSoll stattdessen «Dvorak» "
+        "gespeichert werden?");
+
+    // No: nothing written, the text kept; a post through the handler asks again and is refused.
+    name.selectAll();
+    tippen(&name, QStringLiteral("Dvořak"));
+    m_antworten = {ui::Answer::No};
+    EXPECT_FALSE(name.uebernehmen());
+    ASSERT_EQ(m_meldungen.size(), 1u);
+    EXPECT_EQ(m_meldungen[0].kind, ui::Kind::Confirmation);
+    EXPECT_EQ(m_meldungen[0].text, frage);
+    EXPECT_EQ(name.text(), QStringLiteral("Dvořak"));
+    m_antworten = {ui::Answer::No};
+    EXPECT_THROW(m_t.post(), tbl::TableError);
+    EXPECT_EQ(m_t.state(), tbl::State::Edit);
+    EXPECT_FALSE(m_t.recordValue(m_t.bookmark(), 0).toString().contains(QLatin1Char('?')));
+
+    // Yes, asked by the update handler of a move: the accent-free text is stored, never a "?".
+    const tbl::Bookmark b = m_t.bookmark();
+    m_antworten = {ui::Answer::Yes};
+    m_t.next();
+    EXPECT_EQ(m_meldungen.back().text, frage);
+    EXPECT_EQ(m_t.recordValue(b, 0).toString(), QStringLiteral("Dvorak"));
+}
+
+TEST_F(DbuiTest, CheckBoxAndRadioGroupWriteAtOnceAndShowTheirValues) {
+    anhaengen(2); // first record "w", second "m"
+    DBRadioGroup sex(QStringLiteral("Geschlecht"));
+    sex.setItems({QStringLiteral("weiblich"), QStringLiteral("männlich")},
+                 {QStringLiteral("w"), QStringLiteral("m")});
+    sex.setDataSource(&m_quelle);
+    sex.setDataField(QStringLiteral("SEX"));
+    DBCheckBox bezahlt(QStringLiteral("Startgeld Bezahlt"));
+    bezahlt.setDataSource(&m_quelle);
+    bezahlt.setDataField(QStringLiteral("BEZAHLT"));
+
+    EXPECT_EQ(sex.itemIndex(), 0);
+    EXPECT_FALSE(bezahlt.isChecked());
+    m_t.next();
+    EXPECT_EQ(sex.itemIndex(), 1);
+
+    QTest::mouseClick(sex.button(0), Qt::LeftButton);
+    bezahlt.click();
+    EXPECT_EQ(m_t.state(), tbl::State::Edit);
+    EXPECT_EQ(wert(QStringLiteral("SEX")), QStringLiteral("w"));
+    EXPECT_TRUE(m_t.field("BEZAHLT").asBoolean());
+    m_t.post();
+    EXPECT_EQ(m_t.recordValue(m_t.bookmark(), 2).toString(), QStringLiteral("w"));
+
+    // A value that is no item checks no button.
+    m_t.edit();
+    m_t.field("SEX").setAsString(QStringLiteral("x"));
+    EXPECT_EQ(sex.itemIndex(), -1);
+    m_t.cancel();
+    EXPECT_EQ(sex.itemIndex(), 0);
+}
+
+TEST_F(DbuiTest, LookupListsTheFilteredListTableAndStoresTheKey) {
+    anhaengen(1);
+    const QString kdbf = m_dir.filePath(QStringLiteral("KAT.DBF"));
+    tbl::createTable(kdbf, {{"CODE", FieldType::Character, 3, 0},
+                            {"SEX", FieldType::Character, 1, 0},
+                            {"KATEGORIE", FieldType::Character, 20, 0}});
+    tbl::Table k;
+    k.setFileName(kdbf);
+    k.open();
+    const QStringList codes = {"D10", "H10", "D20", "H20"};
+    for (const QString& c : codes) {
+        k.append();
+        k.field("CODE").setAsString(c);
+        k.field("SEX").setAsString(c.startsWith(QLatin1Char('D')) ? QStringLiteral("w")
+                                                                  : QStringLiteral("m"));
+        k.field("KATEGORIE")
+            .setAsString(
+                (c.startsWith(QLatin1Char('D')) ? QStringLiteral("Damen ") : QStringLiteral("Herren ")) +
+                c.mid(1));
+        k.post();
+    }
+    k.setFilter(QStringLiteral("SEX = 'm'"));
+    k.setFiltered(true);
+    tbl::DataSource kq(&k);
+
+    DBLookupComboBox kat;
+    kat.setDataSource(&m_quelle);
+    kat.setDataField(QStringLiteral("KATEGORIE"));
+    kat.setListSource(&kq);
+    kat.setListField(QStringLiteral("CODE"));
+    kat.setKeyField(QStringLiteral("CODE"));
+    QSignalSpy gewaehlt(&kat, &DBLookupComboBox::gewaehlt);
+
+    ASSERT_EQ(kat.count(), 2);
+    EXPECT_EQ(kat.itemText(0), QStringLiteral("H10"));
+    EXPECT_EQ(kat.currentIndex(), -1); // the participant has no category yet
+
+    // Typing the beginning of a shown value chooses it and stores its key.
+    QTest::keyClicks(&kat, QStringLiteral("H2"));
+    EXPECT_EQ(wert(QStringLiteral("KATEGORIE")), QStringLiteral("H20"));
+    ASSERT_GE(gewaehlt.count(), 1);
+    EXPECT_EQ(gewaehlt.last().at(0).toString(), QStringLiteral("H20"));
+    // The same row chosen again is announced again.
+    const auto vorher = gewaehlt.count();
+    Q_EMIT kat.activated(kat.currentIndex());
+    EXPECT_EQ(gewaehlt.count(), vorher + 1);
+
+    // A filter switch on the list table refills the list at once.
+    k.setFilter(QStringLiteral("SEX = 'w'"));
+    ASSERT_EQ(kat.count(), 2);
+    EXPECT_EQ(kat.itemText(0), QStringLiteral("D10"));
+    EXPECT_EQ(kat.currentIndex(), -1); // H20 is not in the list now
+    k.setFiltered(false);
+    EXPECT_EQ(kat.count(), 4);
+    EXPECT_EQ(kat.currentText(), QStringLiteral("H20"));
+    // Showing another field of the same rows: the category's name.
+    kat.setListField(QStringLiteral("KATEGORIE"));
+    EXPECT_EQ(kat.currentText(), QStringLiteral("Herren 20"));
+    k.close();
+}
+
+TEST_F(DbuiTest, ComboBoxAndMemoCommitTypedTextAndChosenItems) {
+    anhaengen(1);
+    DBComboBox ort;
+    ort.setDataSource(&m_quelle);
+    ort.setDataField(QStringLiteral("NAME"));
+    ort.setItems({QStringLiteral("Bern"), QStringLiteral("Thun")});
+    EXPECT_EQ(ort.currentText(), QStringLiteral("N0000"));
+    Q_EMIT ort.activated(1); // chosen from the list: written at once
+    EXPECT_EQ(wert(QStringLiteral("NAME")), QStringLiteral("Thun"));
+    ort.lineEdit()->selectAll();
+    QTest::keyClicks(ort.lineEdit(), QStringLiteral("Spiez"));
+    QTest::keyClick(ort.lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(wert(QStringLiteral("NAME")), QStringLiteral("Spiez"));
+
+    DBMemo memo;
+    memo.setDataSource(&m_quelle);
+    memo.setDataField(QStringLiteral("MEMO1"));
+    tippen(&memo, QStringLiteral("Läuft zum 10. Mal"));
+    m_t.post();
+    EXPECT_EQ(m_t.recordValue(m_t.bookmark(), 6).toString(), QStringLiteral("Läuft zum 10. Mal"));
+    EXPECT_EQ(m_t.recordValue(m_t.bookmark(), 0).toString(), QStringLiteral("Spiez"));
+}
+
+// --- the grid ----------------------------------------------------------------------------
+
+class DbuiGridTest : public DbuiTest {
+protected:
+    void SetUp() override {
+        DbuiTest::SetUp();
+        anhaengen(300);
+        m_t.setIndexName(QStringLiteral("NAME"));
+        m_grid.resize(500, 300);
+        m_grid.setDataSource(&m_quelle);
+        m_tester = std::make_unique<QAbstractItemModelTester>(
+            m_grid.recordModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+        m_grid.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_grid));
+    }
+    int rolle() const { return m_grid.verticalScrollBar()->value(); }
+    int aktuelleZeile() const { return m_grid.currentIndex().row(); }
+
+    DBGrid m_grid;
+    std::unique_ptr<QAbstractItemModelTester> m_tester;
+};
+
+TEST_F(DbuiGridTest, ColumnsAreTheFieldsAndTheCurrentRowFollowsTheCursorBothWays) {
+    RecordModel* m = m_grid.recordModel();
+    ASSERT_EQ(m->columnCount(), 7);
+    EXPECT_EQ(m->headerData(0, Qt::Horizontal).toString(), QStringLiteral("NAME"));
+    EXPECT_EQ(m->headerData(5, Qt::Horizontal).toString(), QStringLiteral("BEZAHLT"));
+    EXPECT_EQ(m->rowCount(), 300);
+
+    m_t.last();
+    EXPECT_EQ(aktuelleZeile(), 299);
+    EXPECT_EQ(m->index(299, 0).data().toString(), QStringLiteral("N0299"));
+    EXPECT_GT(rolle(), 0); // scrolled to it
+
+    m_grid.setCurrentIndex(m->index(10, 1)); // as a click on a row
+    EXPECT_EQ(m_t.bookmark(), m->recordAt(10));
+    EXPECT_EQ(wert(QStringLiteral("NAME")), QStringLiteral("N0010"));
+}
+
+TEST_F(DbuiGridTest, APostRepaintsOneRowAndKeepsScrollAndSelection) {
+    RecordModel* m = m_grid.recordModel();
+    QSignalSpy reset(m, &QAbstractItemModel::modelReset);
+    QSignalSpy geaendert(m, &QAbstractItemModel::dataChanged);
+    QSignalSpy verschoben(m, &QAbstractItemModel::rowsMoved);
+
+    m_grid.setCurrentIndex(m->index(150, 1));
+    const int rolleVorher = rolle();
+    ASSERT_GT(rolleVorher, 0);
+
+    // A cell edit outside the order's key: the table edits that record, the post shows one row.
+    ASSERT_TRUE(m->setData(m->index(150, 1), QStringLiteral("777")));
+    EXPECT_EQ(m_t.state(), tbl::State::Edit);
+    geaendert.clear();
+    m_t.post();
+    EXPECT_EQ(reset.count(), 0);
+    ASSERT_FALSE(geaendert.isEmpty());
+    for (const auto& signal : geaendert) {
+        EXPECT_EQ(signal.at(0).toModelIndex().row(), 150);
+        EXPECT_EQ(signal.at(1).toModelIndex().row(), 150);
+    }
+    EXPECT_EQ(m->index(150, 1).data().toString(), QStringLiteral("777"));
+    EXPECT_EQ(rolle(), rolleVorher);
+    EXPECT_EQ(aktuelleZeile(), 150);
+    EXPECT_EQ(m_grid.selectionModel()->selectedRows().size(), 1);
+
+    // A key change moves the row to its new place: no reset, the cursor's row goes with it.
+    ASSERT_TRUE(m->setData(m->index(150, 0), QStringLiteral("A")));
+    m_t.post();
+    EXPECT_EQ(reset.count(), 0);
+    EXPECT_EQ(verschoben.count(), 1);
+    EXPECT_EQ(m->index(0, 0).data().toString(), QStringLiteral("A"));
+    EXPECT_EQ(aktuelleZeile(), 0);
+
+    // Only a real reset reloads.
+    m_t.setFilter(QStringLiteral("SEX = 'm'"));
+    m_t.setFiltered(true);
+    EXPECT_EQ(reset.count(), 1);
+    EXPECT_EQ(m->rowCount(), m_t.recordCount());
+}
+
+TEST_F(DbuiGridTest, NewRecordIsARowUntilPostedOrCancelledAndDeleteRemovesItsRow) {
+    RecordModel* m = m_grid.recordModel();
+    QSignalSpy reset(m, &QAbstractItemModel::modelReset);
+    m_t.append();
+    ASSERT_EQ(m->rowCount(), 301);
+    EXPECT_EQ(aktuelleZeile(), 300);
+    ASSERT_TRUE(m->setData(m->index(300, 0), QStringLiteral("N0100a")));
+    m_t.post();
+    EXPECT_EQ(m->rowCount(), 301);
+    EXPECT_EQ(m->index(101, 0).data().toString(), QStringLiteral("N0100a"));
+    EXPECT_EQ(aktuelleZeile(), 101);
+
+    m_t.append();
+    m_t.cancel();
+    EXPECT_EQ(m->rowCount(), 301);
+
+    EXPECT_EQ(wert(QStringLiteral("NAME")), QStringLiteral("N0100a"));
+    m_t.deleteRecord();
+    EXPECT_EQ(m->rowCount(), 300);
+    EXPECT_EQ(m->index(101, 0).data().toString(), QStringLiteral("N0101"));
+    EXPECT_EQ(reset.count(), 0);
+}
+
+TEST_F(DbuiGridTest, RefusedCellTextWritesNothing) {
+    RecordModel* m = m_grid.recordModel();
+    EXPECT_FALSE(m->setData(m->index(5, 1), QStringLiteral("5x")));
+    ASSERT_EQ(m_meldungen.size(), 1u);
+    EXPECT_TRUE(m_meldungen[0].text.contains(QStringLiteral("keine ganze Zahl")));
+    EXPECT_EQ(m_t.state(), tbl::State::Browse);
+    m_grid.setPruefer(QStringLiteral("STARTNUM"), [](const QString& t) {
+        return t == QLatin1String("13") ? QStringLiteral("Die 13 wird nicht vergeben.") : QString();
+    });
+    EXPECT_FALSE(m->setData(m->index(5, 1), QStringLiteral("13")));
+    EXPECT_EQ(m_meldungen.back().text, QStringLiteral("Die 13 wird nicht vergeben."));
+    EXPECT_EQ(m->index(5, 1).data().toString(), QStringLiteral("6"));
+}
+
+// --- the navigator -----------------------------------------------------------------------
+
+TEST_F(DbuiTest, NavigatorButtonsActWithHintsAndDeleteAsksFirst) {
+    anhaengen(3);
+    DBNavigator nav;
+    nav.setDataSource(&m_quelle);
+    using K = DBNavigator::Knopf;
+    const QStringList hinweise = {"Erster Datensatz",     "Vorheriger Datensatz",  "Nächster Datensatz",
+                                  "Letzter Datensatz",    "Datensatz einfügen",    "Datensatz löschen",
+                                  "Datensatz bearbeiten", "Bearbeitung speichern", "Bearbeitung abbrechen",
+                                  "Daten aktualisieren"};
+    for (int i = 0; i < DBNavigator::AnzahlKnoepfe; ++i)
+        EXPECT_EQ(nav.knopf(K(i))->toolTip(), hinweise[i]);
+
+    std::vector<QString> ablauf;
+    nav.vorAktion = [&](K) { ablauf.push_back(QStringLiteral("vor ") + wert(QStringLiteral("NAME"))); };
+    QObject::connect(&nav, &DBNavigator::geklickt,
+                     [&](K) { ablauf.push_back(QStringLiteral("nach ") + wert(QStringLiteral("NAME"))); });
+    EXPECT_FALSE(nav.knopf(K::First)->isEnabled()); // at the beginning
+    QTest::mouseClick(nav.knopf(K::Last), Qt::LeftButton);
+    EXPECT_EQ(ablauf, (std::vector<QString>{"vor N0000", "nach N0002"}));
+    nav.ausfuehren(K::Prior);
+    EXPECT_EQ(wert(QStringLiteral("NAME")), QStringLiteral("N0001"));
+    nav.ausfuehren(K::First);
+    nav.ausfuehren(K::Next);
+    EXPECT_EQ(wert(QStringLiteral("NAME")), QStringLiteral("N0001"));
+
+    nav.ausfuehren(K::Edit);
+    EXPECT_EQ(m_t.state(), tbl::State::Edit);
+    EXPECT_TRUE(nav.knopf(K::Post)->isEnabled());
+    EXPECT_FALSE(nav.knopf(K::Edit)->isEnabled());
+    m_t.field("NAME").setAsString(QStringLiteral("Keller"));
+    nav.ausfuehren(K::Cancel);
+    EXPECT_EQ(wert(QStringLiteral("NAME")), QStringLiteral("N0001"));
+    nav.ausfuehren(K::Insert);
+    EXPECT_EQ(m_t.state(), tbl::State::Insert);
+    m_t.field("NAME").setAsString(QStringLiteral("Zaugg"));
+    nav.ausfuehren(K::Post);
+    EXPECT_EQ(m_t.recordCount(), 4);
+
+    m_antworten = {ui::Answer::No};
+    nav.ausfuehren(K::Delete);
+    EXPECT_EQ(m_meldungen.back().text, QStringLiteral("Datensatz löschen?"));
+    EXPECT_EQ(m_meldungen.back().kind, ui::Kind::Confirmation);
+    EXPECT_EQ(m_t.recordCount(), 4);
+    m_antworten = {ui::Answer::Yes};
+    nav.ausfuehren(K::Delete);
+    EXPECT_EQ(m_t.recordCount(), 3);
+    EXPECT_EQ(m_meldungen.size(), 2u);
+
+    nav.ausfuehren(K::Refresh);
+    EXPECT_TRUE(m_t.isOpen());
+}
+
+} // namespace
