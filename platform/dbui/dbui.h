@@ -52,7 +52,7 @@ namespace dbui {
 QString pruefeWert(const tbl::FieldDef& def, const QString& text);
 // The text with every character that Windows-1252 cannot store replaced by the nearest letter
 // without its accent ("č" -> "c", "ł" -> "l", "ő" -> "o"); characters with no such letter become
-// nothing. Characters Windows-1252 has ("ä", "é", "ß") stay.
+// nothing. Characters Windows-1252 has ("ä", "é", "ß") stay. (text::fuerCp1252.)
 QString ohneAkzente(const QString& text);
 
 // Pruefer (a window's own check of a field) and pruefeEingabe (the checks with the text without

@@ -1,6 +1,7 @@
 #include "platform/dbui/werte.h"
 
 #include "platform/dbui/dbui.h"
+#include "platform/text/buchstaben.h"
 #include "platform/text/cp1252.h"
 
 #include <QDate>
@@ -16,58 +17,6 @@ bool speicherbar(char32_t c) {
     const QChar q(static_cast<char16_t>(c));
     if (q.isSurrogate()) return false;
     return text::toCp1252(QString(q)) != "?";
-}
-
-// Letters that no Unicode decomposition takes to a Latin letter, as a person would write them.
-QString ersatz(char32_t c) {
-    switch (c) {
-    case U'ł':
-        return QStringLiteral("l");
-    case U'Ł':
-        return QStringLiteral("L");
-    case U'đ':
-        return QStringLiteral("d");
-    case U'Đ':
-        return QStringLiteral("D");
-    case U'ħ':
-        return QStringLiteral("h");
-    case U'Ħ':
-        return QStringLiteral("H");
-    case U'ŧ':
-        return QStringLiteral("t");
-    case U'Ŧ':
-        return QStringLiteral("T");
-    case U'ı':
-        return QStringLiteral("i");
-    case U'ŀ':
-        return QStringLiteral("l");
-    case U'Ŀ':
-        return QStringLiteral("L");
-    case U'ĸ':
-        return QStringLiteral("k");
-    case U'ŋ':
-        return QStringLiteral("n");
-    case U'Ŋ':
-        return QStringLiteral("N");
-    case U'ẞ':
-        return QStringLiteral("SS");
-    case U'ə':
-        return QStringLiteral("e");
-    case U'Ə':
-        return QStringLiteral("E");
-    case U'‐':
-    case U'‑':
-    case U'‒':
-    case U'―':
-    case U'−':
-        return QStringLiteral("-");
-    case U'′':
-        return QStringLiteral("'");
-    case U'″':
-        return QStringLiteral("\"");
-    default:
-        return {};
-    }
 }
 
 QString zeichenText(char32_t c) {
@@ -199,28 +148,7 @@ QString fehlendeZeichen(const QString& text) {
 }
 
 QString ohneAkzente(const QString& text) {
-    QString out;
-    out.reserve(text.size());
-    for (char32_t c : text.toUcs4()) {
-        if (speicherbar(c)) {
-            out += zeichenText(c);
-            continue;
-        }
-        const QString e = ersatz(c);
-        if (!e.isEmpty()) {
-            out += e;
-            continue;
-        }
-        // The decomposition keeps the base letter and puts the accents apart; the accents go.
-        const QString zerlegt = zeichenText(c).normalized(QString::NormalizationForm_KD);
-        for (char32_t z : zerlegt.toUcs4()) {
-            if (QChar::category(z) == QChar::Mark_NonSpacing || QChar::category(z) == QChar::Mark_Enclosing ||
-                QChar::category(z) == QChar::Mark_SpacingCombining)
-                continue;
-            if (speicherbar(z)) out += zeichenText(z);
-        }
-    }
-    return out;
+    return text::fuerCp1252(text);
 }
 
 Pruefung pruefeEingabe(const tbl::FieldDef& def, const QString& text, const Pruefer& pruefer) {
