@@ -6,6 +6,7 @@
 #include "platform/table/table.h"
 #include "platform/text/cp1252.h"
 #include "platform/tone/tone.h"
+#include "platform/ui/befehl.h"
 #include "platform/ui/messagebox.h"
 
 #include <QAction>
@@ -107,8 +108,9 @@ void TFormZeiterfassung::bauen() {
     DateiDBaktualisieren = datei->addAction(QStringLiteral("Datenbank aktualisieren"));
     DateiBeenden = datei->addAction(QStringLiteral("Programm beenden"));
     connect(DateiDBaktualisieren, &QAction::triggered, this,
-            [this] { befehl([this] { DateiDBaktualisierenClick(); }); });
-    connect(DateiBeenden, &QAction::triggered, this, [this] { DateiBeendenClick(); });
+            [this] { ui::befehl([this] { DateiDBaktualisierenClick(); }, this); });
+    connect(DateiBeenden, &QAction::triggered, this,
+            [this] { ui::befehl([this] { DateiBeendenClick(); }, this); });
 
     auto* mitte = new QWidget(this);
     setCentralWidget(mitte);
@@ -257,18 +259,19 @@ void TFormZeiterfassung::bauen() {
     TableTeilnehmer = new tbl::Table(this);
     TableKategorien = new tbl::Table(this);
 
-    connect(btStart, &QPushButton::clicked, this, [this] { befehl([this] { btStartClick(); }); });
-    connect(btEinlauf, &QPushButton::clicked, this, [this] { befehl([this] { btEinlaufClick(); }); });
+    connect(btStart, &QPushButton::clicked, this, [this] { ui::befehl([this] { btStartClick(); }, this); });
+    connect(btEinlauf, &QPushButton::clicked, this,
+            [this] { ui::befehl([this] { btEinlaufClick(); }, this); });
     connect(btZeitenSpeichern, &QPushButton::clicked, this,
-            [this] { befehl([this] { btZeitenSpeichernClick(); }); });
+            [this] { ui::befehl([this] { btZeitenSpeichernClick(); }, this); });
     connect(btSpeicherInitialisieren, &QPushButton::clicked, this,
-            [this] { befehl([this] { btSpeicherInitialisierenClick(); }); });
+            [this] { ui::befehl([this] { btSpeicherInitialisierenClick(); }, this); });
     connect(cbActivateDatabase, &QCheckBox::toggled, this,
-            [this] { befehl([this] { cbActivateDatabaseClick(); }); });
+            [this] { ui::befehl([this] { cbActivateDatabaseClick(); }, this); });
     connect(edStartnummer, &QLineEdit::textChanged, this,
-            [this] { befehl([this] { edStartnummerChange(); }); });
+            [this] { ui::befehl([this] { edStartnummerChange(); }, this); });
     connect(TimerStartuebernahme, &QTimer::timeout, this,
-            [this] { befehl([this] { TimerStartuebernahmeTimer(); }); });
+            [this] { ui::befehl([this] { TimerStartuebernahmeTimer(); }, this); });
     // Enter anywhere in the main window is the finish, as for a default button; only a button that
     // has the focus (Start after the emptying, the export after a cancelled dialog) takes Enter for
     // itself, so a habitual Enter there writes no finish without a number.
@@ -280,18 +283,6 @@ void TFormZeiterfassung::bauen() {
             auto* knopf = qobject_cast<QPushButton*>(focusWidget());
             (knopf ? knopf : btEinlauf)->click();
         });
-    }
-}
-
-void TFormZeiterfassung::befehl(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const tbl::TableError& e) {
-        ui::error(e.message(), this);
-    } catch (const zeit::KonvertierungsFehler& e) {
-        ui::error(e.message(), this);
-    } catch (const std::exception& e) {
-        ui::error(QString::fromLocal8Bit(e.what()), this);
     }
 }
 

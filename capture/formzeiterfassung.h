@@ -106,7 +106,6 @@ private:
     void tonAusschalten(const QString& grund);
     void wartenZeigen();
     QString kategorieName(const QString& code);
-    void befehl(const std::function<void()>& f);
 
     std::unique_ptr<erfassung::Zeitspeicher> m_speicher;
     int m_historieZeilen = 0;

@@ -193,8 +193,7 @@ double umwandeln(const QString& text, bool punktErlaubt) {
 } // namespace
 
 KonvertierungsFehler::KonvertierungsFehler(const QString& text)
-    : std::runtime_error(QStringLiteral("'%1' ist keine gültige Uhrzeit").arg(text).toStdString()),
-      m_message(QStringLiteral("'%1' ist keine gültige Uhrzeit").arg(text)) {}
+    : plat::Fehler(QStringLiteral("'%1' ist keine gültige Uhrzeit").arg(text)) {}
 
 QString ZeitText(double tagesBruchteil, bool punkt) {
     QString s(12, Qt::Uninitialized);

@@ -2,18 +2,14 @@
 // Time-of-day texts "hh:nn:ss:zzz" and their conversion to a day fraction. Shared by both programs.
 #include <QString>
 
-#include <stdexcept>
+#include "platform/text/fehler.h"
 
 namespace zeit {
 
 // The conversion error "'%s' ist keine gültige Uhrzeit" (the first eight characters of the text).
-class KonvertierungsFehler : public std::runtime_error {
+class KonvertierungsFehler : public plat::Fehler {
 public:
     explicit KonvertierungsFehler(const QString& text);
-    QString message() const { return m_message; }
-
-private:
-    QString m_message;
 };
 
 // The time separator; always ":" on this platform (and in every file the programs write).

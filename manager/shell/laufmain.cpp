@@ -4,6 +4,8 @@
 #include "manager/shell/tastenverteilung.h"
 #include "platform/ini/inifile.h"
 #include "platform/table/table.h"
+#include "platform/text/fehler.h"
+#include "platform/ui/befehl.h"
 #include "platform/ui/messagebox.h"
 
 #include <QAction>
@@ -83,7 +85,7 @@ TFrmLaufMain::TFrmLaufMain(QWidget* parent) : QMainWindow(parent) {
         style()->standardIcon(QStyle::SP_DialogOkButton)); // an OK button, like the message boxes
     BitBtnOK->setFocusPolicy(Qt::ClickFocus);
     BitBtnOK->hide();
-    connect(BitBtnOK, &QPushButton::clicked, this, [this] { Befehl([this] { BitBtnOKClick(); }); });
+    connect(BitBtnOK, &QPushButton::clicked, this, [this] { ui::befehl([this] { BitBtnOKClick(); }, this); });
 
     PanelWarten = new QFrame(flaeche);
     PanelWarten->setObjectName(QStringLiteral("PanelWarten"));
@@ -144,7 +146,7 @@ TFrmLaufMain::TFrmLaufMain(QWidget* parent) : QMainWindow(parent) {
     try {
         DM->WettkampfLesen();
     } catch (const std::exception& e) {
-        ui::error(QString::fromLocal8Bit(e.what()));
+        ui::error(plat::grund(e));
     }
     lbTitel->setText(DM->Titel);
     lbVeranstalter->setText(DM->Veranstalter);
@@ -284,21 +286,22 @@ void TFrmLaufMain::menueAufbauen() {
     }
 
     // Commands of this window that need nothing built later.
-    connect(DateiBeenden, &QAction::triggered, this, [this] { Befehl([this] { DateiBeendenClick(); }); });
+    connect(DateiBeenden, &QAction::triggered, this,
+            [this] { ui::befehl([this] { DateiBeendenClick(); }, this); });
     connect(DateiDBspeichern, &QAction::triggered, this,
-            [this] { Befehl([this] { DateiDBspeichernClick(); }); });
+            [this] { ui::befehl([this] { DateiDBspeichernClick(); }, this); });
     connect(DienstprogrammeDatenbankReIndex, &QAction::triggered, this,
-            [this] { Befehl([this] { DienstprogrammeDatenbankReIndexClick(); }); });
+            [this] { ui::befehl([this] { DienstprogrammeDatenbankReIndexClick(); }, this); });
     Freigeben(DateiBeenden);
     Freigeben(DateiDBspeichern);
     Freigeben(DienstprogrammeDatenbankReIndex);
 
     // These need a window of their own; the program start enables them once it has created it.
     connect(DateiDatenexport, &QAction::triggered, this,
-            [this] { Befehl([this] { DateiDatenexportClick(); }); });
+            [this] { ui::befehl([this] { DateiDatenexportClick(); }, this); });
     connect(DienstprogrammeDatenTest, &QAction::triggered, this,
-            [this] { Befehl([this] { DienstprogrammeDatenTestClick(); }); });
-    connect(Info, &QAction::triggered, this, [this] { Befehl([this] { InfoClick(); }); });
+            [this] { ui::befehl([this] { DienstprogrammeDatenTestClick(); }, this); });
+    connect(Info, &QAction::triggered, this, [this] { ui::befehl([this] { InfoClick(); }, this); });
 }
 
 QPrintDialog* TFrmLaufMain::PrintDialog() {
@@ -308,21 +311,6 @@ QPrintDialog* TFrmLaufMain::PrintDialog() {
         m_printDialog->setObjectName(QStringLiteral("PrintDialog"));
     }
     return m_printDialog;
-}
-
-void TFrmLaufMain::Befehl(const std::function<void()>& befehl) {
-    try {
-        befehl();
-    } catch (const tbl::TableError& e) {
-        ui::error(e.message());
-    } catch (const ini::IniWriteError& e) {
-        ui::error(e.message());
-    } catch (const std::exception& e) {
-        ui::error(QStringLiteral("Der Befehl wurde wegen eines Fehlers abgebrochen:\r%1")
-                      .arg(QString::fromLocal8Bit(e.what())));
-    } catch (...) {
-        ui::error(QStringLiteral("Der Befehl wurde wegen eines unbekannten Fehlers abgebrochen."));
-    }
 }
 
 // --- placement -------------------------------------------------------------------------------
@@ -383,8 +371,8 @@ bool TFrmLaufMain::ungesichertesSichern() {
             // A changed record is saved with the record rules; a new record nobody touched is
             // dropped rather than saved as an empty row.
             t->checkBrowseMode();
-        } catch (const tbl::TableError& e) {
-            fehler += e.message() + QLatin1Char('\r');
+        } catch (const std::exception& e) {
+            fehler += plat::grund(e) + QLatin1Char('\r');
         }
     }
     if (fehler.isEmpty()) return true;

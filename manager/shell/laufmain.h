@@ -97,10 +97,6 @@ public:
     // Enables a menu item and gives it back its own hint.
     void Freigeben(QAction* punkt);
 
-    // Runs a command and shows any error in a German message box: no exception may cross the
-    // event loop, and the program goes on after a failed command.
-    static void Befehl(const std::function<void()>& befehl);
-
     // --- commands of this window ---------------------------------------------------------------
     void FormActivate();
     void DateiBeendenClick();

@@ -1,7 +1,7 @@
 #include "manager/shell/tastenverteilung.h"
 
 #include "database/laufdatamodul.h"
-#include "platform/ui/messagebox.h"
+#include "platform/ui/befehl.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -76,22 +76,14 @@ bool TastenVerteilung::ApplicationMessage(const QKeyEvent& taste) {
 }
 
 bool TastenVerteilung::teilnehmerSchritt(bool vorwaerts) {
-    try {
+    // A pending edit that cannot be saved: the move does not happen, the user is told.
+    ui::befehl([vorwaerts] {
         DM->TableKategorie->setFiltered(false);
         if (vorwaerts)
             DM->TableTeilnehmer->next();
         else
             DM->TableTeilnehmer->prior();
-    } catch (const tbl::TableError& e) {
-        // A pending edit that cannot be saved: the move does not happen, the user is told.
-        ui::error(e.message());
-    }
-    if (m_kategorienFiltern) {
-        try {
-            m_kategorienFiltern();
-        } catch (const tbl::TableError& e) {
-            ui::error(e.message());
-        }
-    }
+    });
+    if (m_kategorienFiltern) ui::befehl(m_kategorienFiltern);
     return true;
 }

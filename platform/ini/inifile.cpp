@@ -55,8 +55,7 @@ bool parseInteger(const QString& s, int* out) {
 } // namespace
 
 IniWriteError::IniWriteError(const QString& path)
-    : std::runtime_error(QStringLiteral("In %1 kann nicht geschrieben werden").arg(path).toStdString()),
-      m_message(QStringLiteral("In %1 kann nicht geschrieben werden").arg(path)) {}
+    : plat::Fehler(QStringLiteral("In %1 kann nicht geschrieben werden").arg(path)) {}
 
 IniFile::IniFile(QString path) : m_path(std::move(path)) {
     m_filePath = resolveCase(m_path);

@@ -5,18 +5,14 @@
 #include <QString>
 #include <QStringList>
 
-#include <stdexcept>
+#include "platform/text/fehler.h"
 
 namespace ini {
 
 // "In %s kann nicht geschrieben werden", with the file's path.
-class IniWriteError : public std::runtime_error {
+class IniWriteError : public plat::Fehler {
 public:
     explicit IniWriteError(const QString& path);
-    QString message() const { return m_message; }
-
-private:
-    QString m_message;
 };
 
 class IniFile {
