@@ -3,7 +3,6 @@
 #include "database/zeittext.h"
 #include "platform/ini/inifile.h"
 #include "platform/text/buchstaben.h"
-#include "platform/ui/messagebox.h"
 
 #include <QDir>
 
@@ -84,35 +83,42 @@ TDM::~TDM() {
     if (DM == this) DM = nullptr;
 }
 
-void TDM::TabelleOeffnen(tbl::Table* t, const QString& fehlerText) {
+void TDM::TabelleOeffnen(tbl::Table* t, const QString& fehlerText, plat::Meldungen& meldungen) {
     try {
         t->open(tbl::OpenMode::Exclusive);
     } catch (const std::exception&) {
         // The engine's reason is not shown: the start-up messages are fixed texts, and the
-        // information box that follows names the likely causes.
-        ui::error(fehlerText);
+        // information that follows names the likely causes.
+        meldungen.push_back({plat::Meldung::Art::Fehler, fehlerText});
         TabellenFehler = true;
     }
 }
 
-void TDM::DataModuleCreate() {
+plat::Meldungen TDM::DataModuleCreate() {
+    plat::Meldungen meldungen;
     Verzeichnis = QDir::currentPath();
     IniDatei = tbl::resolvePath(Verzeichnis, records::IniDateiName);
     TableTeilnehmer->setFileName(QDir(Verzeichnis).filePath(records::TeilnehmerDatei));
     TableKategorie->setFileName(QDir(Verzeichnis).filePath(records::KategorienDatei));
     TabellenFehler = false;
 
-    TabelleOeffnen(TableKategorie, QStringLiteral("Die Tabelle Kategorie kann nicht geöffnet werden"));
-    TabelleOeffnen(TableTeilnehmer, QStringLiteral("Die Tabelle Teilnehmer kann nicht geöffnet werden"));
+    TabelleOeffnen(TableKategorie, QStringLiteral("Die Tabelle Kategorie kann nicht geöffnet werden"),
+                   meldungen);
+    TabelleOeffnen(TableTeilnehmer, QStringLiteral("Die Tabelle Teilnehmer kann nicht geöffnet werden"),
+                   meldungen);
 
     if (TabellenFehler) {
         if (TableKategorie->isOpen() || TableTeilnehmer->isOpen())
-            ui::information(QStringLiteral("Die Tabelle ist entweder nicht vorhanden, oder defekt."));
+            meldungen.push_back({plat::Meldung::Art::Information,
+                                 QStringLiteral("Die Tabelle ist entweder nicht vorhanden, oder defekt.")});
         else
-            ui::information(QStringLiteral("Sie versuchen das Programm gleichzeitig 2x zu starten, was nicht "
-                                           "erlaubt ist,\roder die Tabellen sind im aktuellen Verzeichnis "
-                                           "nicht vorhanden."));
+            meldungen.push_back(
+                {plat::Meldung::Art::Information,
+                 QStringLiteral("Sie versuchen das Programm gleichzeitig 2x zu starten, was nicht "
+                                "erlaubt ist,\roder die Tabellen sind im aktuellen Verzeichnis "
+                                "nicht vorhanden.")});
     }
+    return meldungen;
 }
 
 // ---- record rules --------------------------------------------------------------------------------

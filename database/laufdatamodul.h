@@ -4,6 +4,7 @@
 // organizer, and offers the time conversion, the index rebuild and the repair.
 #include "database/records.h"
 #include "platform/table/table.h"
+#include "platform/text/fehler.h"
 
 #include <QObject>
 #include <QString>
@@ -42,9 +43,11 @@ public:
     bool AlleKategorien = false;
     QString IniDatei;
 
-    // Start-up: data directory = current directory, open both tables exclusively, report failures
-    // in message boxes and set TabellenFehler. Ending the program is the main window's job.
-    void DataModuleCreate();
+    // Start-up: data directory = current directory, open both tables exclusively, set
+    // TabellenFehler when one fails. Returns the messages for the program start to show (an error
+    // per table that did not open, then an information on the likely cause); none when both opened.
+    // Ending the program is the main window's job.
+    plat::Meldungen DataModuleCreate();
 
     void TableKategorieNewRecord(tbl::Table& t);
     void TableTeilnehmerNewRecord(tbl::Table& t);
@@ -66,10 +69,10 @@ public:
 
     // Repairs the participant table: backup TeilnehmerCorrupt<N>.dbf/.dbt/.mdx, copy of every
     // readable record and field into new files, which replace the live files only when complete,
-    // then the index rebuild. Fields that could not be copied are reported in one warning box at
-    // the end. Throws tbl::TableError (German message) when the repair fails; the live table is then
+    // then the index rebuild. Returns a warning for the caller to show when fields could not be
+    // copied. Throws tbl::TableError (German message) when the repair fails; the live table is then
     // as it was before and open again.
-    void TeilnehmerReparieren();
+    plat::Meldungen TeilnehmerReparieren();
 
     // Outcome of the last repair, for the caller and the tests.
     int ReparaturNummer = 0;        // N of the backup files; 0 when no backup was made
@@ -88,7 +91,7 @@ public:
     QString KategorieName(const QString& code) const;
 
 private:
-    void TabelleOeffnen(tbl::Table* t, const QString& fehlerText);
+    void TabelleOeffnen(tbl::Table* t, const QString& fehlerText, plat::Meldungen& meldungen);
 };
 
 extern TDM* DM;

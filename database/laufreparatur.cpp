@@ -8,7 +8,6 @@
 #include "platform/table/cursorguard.h"
 #include "platform/text/cp1252.h"
 #include "platform/text/fehler.h"
-#include "platform/ui/messagebox.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,7 +17,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <optional>
 #include <utility>
 #include <vector>
 
@@ -74,10 +72,9 @@ void TDM::IndexeNeuAufbauen() {
     }
 }
 
-void TDM::TeilnehmerReparieren() {
+plat::Meldungen TDM::TeilnehmerReparieren() {
     ReparaturNummer = 0;
     ReparaturFehlendeWerte = 0;
-    auto warten = std::make_optional<ui::WaitCursor>();
 
     tbl::Table* live = TableTeilnehmer;
     const QString dir = QFileInfo(live->fileName()).absolutePath();
@@ -217,15 +214,17 @@ void TDM::TeilnehmerReparieren() {
     // The rebuild leaves the table in its own order and without a filter.
     zustand.dismiss();
     IndexeNeuAufbauen();
-    warten.reset(); // the box below gets the normal cursor
 
+    plat::Meldungen meldungen;
     if (ReparaturFehlendeWerte > 0) {
         const QString verlust = ReparaturFehlendeWerte == 1
                                     ? QStringLiteral("konnte 1 Feldwert")
                                     : QStringLiteral("konnten %1 Feldwerte").arg(ReparaturFehlendeWerte);
-        ui::warning(QStringLiteral("Bei der Reparatur %1 nicht übernommen werden.\r"
-                                   "Die ursprünglichen Daten liegen in TeilnehmerCorrupt%2.dbf.")
-                        .arg(verlust)
-                        .arg(ReparaturNummer));
+        meldungen.push_back({plat::Meldung::Art::Warnung,
+                             QStringLiteral("Bei der Reparatur %1 nicht übernommen werden.\r"
+                                            "Die ursprünglichen Daten liegen in TeilnehmerCorrupt%2.dbf.")
+                                 .arg(verlust)
+                                 .arg(ReparaturNummer)});
     }
+    return meldungen;
 }

@@ -1,9 +1,9 @@
 // The commands of the main window that open other windows or take data out of the program: the
 // info window, the data test, the index repair, the database copy and the participant export.
 #include "database/laufdatamodul.h"
-#include "database/laufdatentest.h"
 #include "manager/registration/laufsuchememotext.h"
 #include "manager/shell/dateigruppe.h"
+#include "manager/shell/laufdatentest.h"
 #include "manager/shell/laufinfo.h"
 #include "manager/shell/laufmain.h"
 #include "manager/shell/teilnehmerexport.h"
@@ -31,8 +31,14 @@ void TFrmLaufMain::DienstprogrammeDatenTestClick() {
 }
 
 void TFrmLaufMain::DienstprogrammeDatenbankReIndexClick() {
-    Warten warten(this);
-    DM->TeilnehmerReparieren();
+    plat::Meldungen meldungen;
+    {
+        Warten warten(this);
+        const ui::WaitCursor sanduhr;
+        meldungen = DM->TeilnehmerReparieren();
+    }
+    // The boxes get the normal cursor.
+    ui::zeigen(meldungen, this);
 }
 
 // --- database copy ----------------------------------------------------------------------------

@@ -1,11 +1,13 @@
 #include "manager/shell/programmstart.h"
 
 #include "database/laufdatamodul.h"
-#include "database/laufdatentest.h"
 #include "manager/registration/laufsuchememotext.h"
+#include "manager/shell/laufdatentest.h"
 #include "manager/shell/laufinfo.h"
 #include "manager/shell/laufmain.h"
 #include "manager/shell/tastenverteilung.h"
+
+#include "platform/ui/messagebox.h"
 
 #include <QLabel>
 
@@ -16,7 +18,7 @@
 ProgrammObjekte::ProgrammObjekte() {
     // 1 DM: the data directory is the current directory; both tables open exclusively.
     auto* dm = new TDM();
-    dm->DataModuleCreate();
+    ui::zeigen(dm->DataModuleCreate());
 
     // 2 FrmLaufMain: installs the key routing, reads title and date.
     FrmLaufMain = new TFrmLaufMain();

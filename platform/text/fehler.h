@@ -5,6 +5,7 @@
 
 #include <exception>
 #include <stdexcept>
+#include <vector>
 
 namespace plat {
 
@@ -23,5 +24,16 @@ inline QString grund(const std::exception& e) {
     if (const auto* f = dynamic_cast<const Fehler*>(&e)) return f->message();
     return QString::fromLocal8Bit(e.what());
 }
+
+// What a layer without windows hands its caller to show when its work went on or ended without an
+// exception: the start-up's messages, the warnings of a repair. The caller shows them in this
+// order (ui::zeigen).
+struct Meldung {
+    enum class Art { Fehler, Warnung, Information };
+    Art art = Art::Fehler;
+    QString text;
+    bool operator==(const Meldung&) const = default;
+};
+using Meldungen = std::vector<Meldung>;
 
 } // namespace plat

@@ -80,6 +80,22 @@ Answer answerOf(int result, Buttons buttons) {
 
 } // namespace
 
+void zeigen(const plat::Meldungen& meldungen, QWidget* parent) {
+    for (const plat::Meldung& m : meldungen) {
+        switch (m.art) {
+        case plat::Meldung::Art::Fehler:
+            error(m.text, parent);
+            break;
+        case plat::Meldung::Art::Warnung:
+            warning(m.text, parent);
+            break;
+        case plat::Meldung::Art::Information:
+            information(m.text, parent);
+            break;
+        }
+    }
+}
+
 QString caption(Kind kind) {
     switch (kind) {
     case Kind::Error:

@@ -1,6 +1,8 @@
 #pragma once
 // German message boxes: the kinds and buttons the programs use, captions and buttons from Qt's own
 // German translation (installGermanTranslation). Tests install an interceptor instead of clicking.
+#include "platform/text/fehler.h"
+
 #include <QString>
 
 #include <functional>
@@ -28,6 +30,9 @@ inline void information(const QString& text, QWidget* parent = nullptr) {
 inline bool confirm(const QString& text, QWidget* parent = nullptr) {
     return messageBox(Kind::Confirmation, text, Buttons::YesNo, parent) == Answer::Yes;
 }
+
+// Shows the messages a layer without windows handed back, one box each, in their order.
+void zeigen(const plat::Meldungen& meldungen, QWidget* parent = nullptr);
 
 // The German caption of a kind ("Fehler", "Warnung", "Information", "Bestätigen").
 QString caption(Kind kind);

@@ -9,7 +9,7 @@ void DmTest::TearDown() {
 
 void DmTest::starten() {
     m_dm = std::make_unique<TDM>();
-    m_dm->DataModuleCreate();
+    ui::zeigen(m_dm->DataModuleCreate()); // as the program start shows them
 }
 
 } // namespace dmtest

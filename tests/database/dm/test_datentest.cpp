@@ -1,6 +1,6 @@
 // The data test: its report on a fixture that triggers every message, its repairs, and the window
 // under the offscreen platform.
-#include "database/laufdatentest.h"
+#include "manager/shell/laufdatentest.h"
 #include "tests/database/dm/dmfixture.h"
 
 #include <QPlainTextEdit>

@@ -79,7 +79,7 @@ TEST_F(DmTest, ZweiterStartFindetBeideTabellenGesperrt) {
     starten();
     ASSERT_FALSE(m_dm->TabellenFehler);
     TDM zweiter;
-    zweiter.DataModuleCreate();
+    ui::zeigen(zweiter.DataModuleCreate());
     EXPECT_TRUE(zweiter.TabellenFehler);
     EXPECT_EQ(m_meldungen, (std::vector<Meldung>{{ui::Kind::Error, KategorieFehlt},
                                                  {ui::Kind::Error, TeilnehmerFehlt},

@@ -376,7 +376,7 @@ TEST_F(ReparaturTest, UnlesbareWerteWerdenGezaehltUndGemeldet) {
     f.close();
 
     starten();
-    m_dm->TeilnehmerReparieren();
+    ui::zeigen(m_dm->TeilnehmerReparieren()); // as the menu command shows them
     EXPECT_EQ(m_dm->ReparaturFehlendeWerte, 2);
     EXPECT_EQ(m_meldungen,
               (std::vector<Meldung>{
@@ -452,7 +452,7 @@ TEST_F(ReparaturTest, BeschaedigterMemoBlock) {
     f.write(dbf);
     f.close();
     starten();
-    m_dm->TeilnehmerReparieren();
+    ui::zeigen(m_dm->TeilnehmerReparieren());
     EXPECT_EQ(m_meldungen,
               (std::vector<Meldung>{
                   {ui::Kind::Warning, QStringLiteral("Bei der Reparatur konnte 1 Feldwert nicht "

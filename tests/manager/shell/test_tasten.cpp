@@ -1,6 +1,6 @@
 // The key routing: Esc, Up and Down each act once per key press, pressed as a user does (through
 // the window, with ShortcutOverride, propagation and KeyRelease).
-#include "database/laufdatentest.h"
+#include "manager/shell/laufdatentest.h"
 #include "manager/registration/laufsuchememotext.h"
 #include "manager/shell/laufinfo.h"
 #include "manager/shell/laufmain.h"

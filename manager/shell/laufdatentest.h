@@ -1,6 +1,7 @@
 #pragma once
-// The data test window: each time it becomes the active window it checks both tables of the data
-// module and lists what it finds in its memo. Shown without being modal, beside the main window.
+// The data test window: each time it becomes the active window it runs the data test's checks
+// (database/datenpruefung.h) over both tables of the data module and lists what they find in its
+// memo. Shown without being modal, beside the main window.
 #include <QWidget>
 
 class QPlainTextEdit;
@@ -28,12 +29,6 @@ protected:
 
 private:
     TDM* dm() const;
-    void zeile(const QString& text);
-    void meldung(const QStringList& zeilen);
-    void kategorienPruefen();
-    void teilnehmerPruefen();
-    void namenPruefen();
-    void zeitPruefen(const QString& zeit, const QString& kopf, const QString& zweiteZeile);
 
     TDM* m_dm = nullptr;
     int m_zaehler = 0;
