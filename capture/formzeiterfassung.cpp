@@ -26,7 +26,6 @@
 #include <QTimer>
 
 #include <cmath>
-#include <filesystem>
 
 using namespace erfassung;
 
@@ -45,18 +44,6 @@ void navy(QWidget* w) {
     p.setColor(QPalette::WindowText, QColor(0, 0, 128));
     p.setColor(QPalette::Text, QColor(0, 0, 128));
     w->setPalette(p);
-}
-
-std::filesystem::path alsPfad(const QString& s) {
-    return std::filesystem::path(QFile::encodeName(s).toStdString());
-}
-
-// Directories compared by what they are, not by how they are spelled: a trailing slash, a symbolic
-// link or another spelling of the same directory is still the data directory.
-bool gleichesVerzeichnis(const QString& a, const QString& b) {
-    std::error_code ec;
-    const bool gleich = std::filesystem::equivalent(alsPfad(a), alsPfad(b), ec);
-    return !ec && gleich;
 }
 
 void tabelleOeffnen(tbl::Table& t, bool offen) {
@@ -590,7 +577,7 @@ void TFormZeiterfassung::DateiDBaktualisierenClick() {
     const QString gewaehlt = OeffnenDialog();
     if (!gewaehlt.isEmpty()) {
         const QString quelle = QFileInfo(gewaehlt).absolutePath();
-        if (gleichesVerzeichnis(quelle, Verzeichnis)) {
+        if (text::sameDirectory(quelle, Verzeichnis)) {
             ui::error(QStringLiteral(
                           "Das Quellen- und Zielverzeichnis ist das selbe Verzeichnis.\rBitte wählen Sie ein "
                           "anderes Verzeichnis mit den neuen Dateien."),

@@ -12,12 +12,8 @@ namespace {
 
 const QString SektionWettkampf = QStringLiteral("Wettkampf");
 
-// dBase's UPPER/LOWER as the record rules use them: only the letters a to z change, so umlauts and
-// digits in codes stay exactly as typed.
-QString nurAzGross(const QString& s) {
-    return text::grossAZ(s);
-}
-
+// dBase's LOWER as the record rules use it, the counterpart of text::grossAZ: only the letters A to Z
+// change, so umlauts stay exactly as typed.
 QString nurAzKlein(const QString& s) {
     QString r = s;
     for (QChar& c : r)
@@ -139,7 +135,7 @@ void TDM::TableTeilnehmerNewRecord(tbl::Table&) {
 }
 
 void TDM::TableKategorieBeforePost(tbl::Table&) {
-    TableKategorieCODE.setAsString(nurAzGross(TableKategorieCODE.asString()));
+    TableKategorieCODE.setAsString(text::grossAZ(TableKategorieCODE.asString()));
     const QString sex = nurAzKlein(TableKategorieSEX.asString());
     TableKategorieSEX.setAsString(
         sex == QLatin1String("w") || sex == QLatin1String("m") ? sex : QStringLiteral("u"));
@@ -155,7 +151,7 @@ void TDM::TableTeilnehmerBeforePost(tbl::Table&) {
     if (TableTeilnehmerSTARTGELD.isNull()) TableTeilnehmerSTARTGELD.setAsInteger(0);
     // Lists and rankings filter KATEGORIE = 'A1' case-sensitively while the category lookup ignores
     // case: a participant typed as "a1" would get a run time but appear in no list.
-    TableTeilnehmerKATEGORIE.setAsString(nurAzGross(TableTeilnehmerKATEGORIE.asString()));
+    TableTeilnehmerKATEGORIE.setAsString(text::grossAZ(TableTeilnehmerKATEGORIE.asString()));
 }
 
 void TDM::TableKategorieAfterPost(tbl::Table& t) {

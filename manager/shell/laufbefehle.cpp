@@ -18,7 +18,6 @@
 #include <QFileInfo>
 
 #include <exception>
-#include <filesystem>
 #include <utility>
 #include <vector>
 
@@ -44,14 +43,6 @@ void TFrmLaufMain::DienstprogrammeDatenbankReIndexClick() {
 // --- database copy ----------------------------------------------------------------------------
 
 namespace {
-
-bool gleichesVerzeichnis(const QString& a, const QString& b) {
-    std::error_code ec;
-    const bool gleich =
-        std::filesystem::equivalent(std::filesystem::path(QFile::encodeName(a).toStdString()),
-                                    std::filesystem::path(QFile::encodeName(b).toStdString()), ec);
-    return !ec && gleich;
-}
 
 // The file of name in dir as it is spelt there (names match without regard to letter case);
 // empty when there is no such file.
@@ -81,7 +72,7 @@ void datenbankKopieren(TFrmLaufMain* fenster, const QString& ziel, const QString
 
     // The same directory, also under another spelling (a link, a trailing slash, other
     // letter case), would copy the tables onto themselves.
-    if (gleichesVerzeichnis(ziel, quelle)) {
+    if (text::sameDirectory(ziel, quelle)) {
         ui::error(QStringLiteral("Das Quellen- und Zielverzeichnis ist das selbe Verzeichnis.\r"
                                  "Bitte wählen Sie ein anderes Verzeichnis für die neuen Dateien."));
     } else {

@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 namespace text {
@@ -90,18 +92,36 @@ bool writeAll(int fd, const char* data, qsizetype size) {
     return true;
 }
 
+// A name beside target: ".<name>.<kind>~" (a number after kind when taken), or with no kind
+// ".<name>.<random>.tmp".
+QString nameBeside(const QString& target, const char* kind, int attempt) {
+    const QFileInfo info(target);
+    if (kind)
+        return info.dir().filePath(QStringLiteral(".%1.%2%3~")
+                                       .arg(info.fileName(), QLatin1String(kind))
+                                       .arg(attempt == 0 ? QString() : QString::number(attempt)));
+    return info.dir().filePath(QStringLiteral(".%1.%2.tmp")
+                                   .arg(info.fileName())
+                                   .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+}
+
+// A name beside target that no entry has yet.
+QString freeNameBeside(const QString& target, const char* kind) {
+    for (int attempt = 0;; ++attempt) {
+        const QString path = nameBeside(target, kind, attempt);
+        struct stat st;
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return path;
+    }
+}
+
 // Creates a fresh temp file beside target (same file system, so the rename is atomic).
 // The mode is the old target's when it exists, else 0666 less the umask.
-int createTempBeside(const QString& target, QString* tempPath) {
-    const QFileInfo info(target);
+int createTempBeside(const QString& target, QString* tempPath, const char* kind = nullptr) {
     struct stat st {};
     const QByteArray targetEnc = QFile::encodeName(target);
     const bool haveOld = ::stat(targetEnc.constData(), &st) == 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString name = QStringLiteral(".%1.%2.tmp")
-                                 .arg(info.fileName())
-                                 .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
-        const QString path = info.dir().filePath(name);
+        const QString path = nameBeside(target, kind, attempt);
         const int fd =
             ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
@@ -151,15 +171,15 @@ bool writeTemp(const QString& target, const QByteArray& bytes, QString* tempPath
     return true;
 }
 
-// Copies source into a new temp file beside target, in chunks, and syncs it; the temp is removed
-// on failure.
+// Copies source into a new temp file ".<name>.neu~" beside target, in chunks, and syncs it; the
+// temp is removed on failure.
 bool copyToTemp(const QString& source, const QString& target, QString* tempPath, QString* error) {
     const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
     if (in < 0) {
         setError(error, QStringLiteral("Lesen von"), source, errno);
         return false;
     }
-    const int fd = createTempBeside(target, tempPath);
+    const int fd = createTempBeside(target, tempPath, "neu");
     if (fd < 0) {
         setError(error, QStringLiteral("Temporäre Datei für"), target, errno);
         ::close(in);
@@ -274,12 +294,46 @@ bool copyFileAtomically(const QString& source, const QString& target, QString* e
     return copyFilesAtomically({{source, target}}, error);
 }
 
-bool copyFilesAtomically(const std::vector<std::pair<QString, QString>>& files, QString* error) {
+bool copyFilesAtomically(const std::vector<std::pair<QString, QString>>& files, QString* error,
+                         const Rename& renameArg) {
+    const Rename rename = renameArg ? renameArg : Rename([](const QString& from, const QString& to) {
+        return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+    });
+    const auto fail = [error](const QString& path, int err) {
+        if (error)
+            *error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path),
+                                                  QString::fromLocal8Bit(std::strerror(err)));
+        return false;
+    };
+
+    // 1. Targets that cannot simply be replaced are refused before anything is written.
+    std::vector<bool> exists;
+    for (const auto& f : files) {
+        const QString& target = f.second;
+        struct stat st;
+        if (::lstat(QFile::encodeName(target).constData(), &st) != 0) {
+            if (errno != ENOENT) return fail(target, errno);
+            exists.push_back(false);
+            continue;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            if (error)
+                *error = QStringLiteral("%1 ist ein Verzeichnis.").arg(QDir::toNativeSeparators(target));
+            return false;
+        }
+        if (S_ISREG(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+            if (error)
+                *error = QStringLiteral("%1 ist schreibgeschützt.").arg(QDir::toNativeSeparators(target));
+            return false;
+        }
+        exists.push_back(true);
+    }
+
+    // 2. Every source to a temporary name beside its target, synced.
     std::vector<QString> temps;
-    temps.reserve(files.size());
-    auto dropTemps = [&temps] {
+    const auto dropTemps = [&temps] {
         for (const QString& t : temps)
-            removeTemp(t);
+            if (!t.isEmpty()) removeTemp(t);
     };
     for (const auto& [source, target] : files) {
         QString temp;
@@ -289,19 +343,53 @@ bool copyFilesAtomically(const std::vector<std::pair<QString, QString>>& files, 
         }
         temps.push_back(temp);
     }
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        if (::rename(QFile::encodeName(temps[i]).constData(),
-                     QFile::encodeName(files[i].second).constData()) != 0) {
-            const int err = errno;
-            for (std::size_t k = i; k < temps.size(); ++k)
-                removeTemp(temps[k]);
-            setError(error, QStringLiteral("Umbenennen nach"), files[i].second, err);
-            return false;
+
+    // 3. Old targets aside, new ones in; on any failure everything goes back as it was.
+    std::vector<QString> old(files.size());
+    std::size_t done = 0;
+    const auto rollBack = [&] {
+        for (std::size_t k = done; k-- > 0;) {
+            if (!old[k].isEmpty())
+                rename(old[k], files[k].second);
+            else
+                removeTemp(files[k].second);
         }
+        if (done < files.size() && !old[done].isEmpty()) rename(old[done], files[done].second);
+        dropTemps();
+    };
+    for (; done < files.size(); ++done) {
+        const QString& target = files[done].second;
+        if (exists[done]) {
+            old[done] = freeNameBeside(target, "alt");
+            if (!rename(target, old[done])) {
+                const int err = errno;
+                old[done].clear();
+                rollBack();
+                return fail(target, err);
+            }
+        }
+        if (!rename(temps[done], target)) {
+            const int err = errno;
+            rollBack();
+            return fail(target, err);
+        }
+        temps[done].clear();
     }
+
+    // 4. The group is in place: the old files go.
+    for (const QString& o : old)
+        if (!o.isEmpty()) removeTemp(o);
     for (const auto& f : files)
         syncDirectoryOf(f.second);
     return true;
+}
+
+bool sameDirectory(const QString& a, const QString& b) {
+    std::error_code ec;
+    const bool same =
+        std::filesystem::equivalent(std::filesystem::path(QFile::encodeName(a).toStdString()),
+                                    std::filesystem::path(QFile::encodeName(b).toStdString()), ec);
+    return !ec && same;
 }
 
 } // namespace text

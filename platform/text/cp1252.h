@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -24,12 +25,24 @@ QByteArray encodeLines(const QStringList& lines);
 // *error gets the system's reason.
 bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr);
 
-// Copies a file to target through a temp name in the target's directory, synced, then renamed.
+// Copies a group of files (source, target) so that the targets change all or none: the capture
+// station and a late-registration computer must never find a participant table whose .DBF, .DBT
+// and .MDX come from different copies.
+//
+// Every source goes to a temporary name ".<name>.neu~" beside its target first (written and
+// synced); only when all are there do the targets change, each old target kept under a spare name
+// ".<name>.alt~" until the whole group is in place. A failure at any step puts the old targets
+// back and removes every temporary file. Targets that cannot be replaced (a directory, or a file
+// marked read-only) are refused before anything is written. Returns false with a German reason in
+// *error when no target has changed.
+using Rename = std::function<bool(const QString& from, const QString& to)>; // rename(2) by default
+bool copyFilesAtomically(const std::vector<std::pair<QString, QString>>& files, QString* error = nullptr,
+                         const Rename& rename = {}); // a test puts a failing rename in
+// A group of one.
 bool copyFileAtomically(const QString& source, const QString& target, QString* error = nullptr);
 
-// Copies a group of files (source, target) so that the targets appear all or none: every source
-// is first copied to a temp name beside its target and synced; only then are the temps renamed.
-// On failure the temps are removed and no target has changed (up to a failing rename itself).
-bool copyFilesAtomically(const std::vector<std::pair<QString, QString>>& files, QString* error = nullptr);
+// Two paths name the same directory, by what they are, not how they are spelled: a trailing slash,
+// a symbolic link or another letter case of the same directory still count as the same.
+bool sameDirectory(const QString& a, const QString& b);
 
 } // namespace text
