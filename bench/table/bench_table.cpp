@@ -55,17 +55,27 @@ Data& data() {
     if (d) return *d;
     d = std::make_unique<Data>();
     d->dbf = d->dir.filePath(records::TeilnehmerDatei);
-    d->sqlite = d->dir.filePath("teilnehmer.sqlite");
+    d->sqlite = d->dir.filePath(QStringLiteral("teilnehmer.sqlite"));
     tbl::createTable(d->dbf, records::teilnehmerFelder(), records::teilnehmerTags());
 
-    const QStringList surnames = {"Müller",    "Meier",   "Schmid",     "Keller",  "Weber",  "Huber",
-                                  "Schneider", "Meyer",   "Steiner",    "Fischer", "Gerber", "Brunner",
-                                  "Baumann",   "Frei",    "Zimmermann", "Moser",   "Widmer", "Wyss",
-                                  "Graf",      "Roth",    "Ägerter",    "Bühler",  "Küng",   "Lüthi",
-                                  "Schärer",   "Zürcher", "Hänni",      "Jäggi"};
-    const QStringList firstNames = {"Anna",   "Hans",  "Urs",   "Eva",  "Beat",   "Jürg",   "Käthi",  "René",
-                                    "Sandra", "Peter", "Marco", "Lea",  "Nina",   "Jonas",  "Luca",   "Mia",
-                                    "Noah",   "Laura", "Sven",  "Jörg", "Andrea", "Thomas", "Chantal"};
+    const QStringList surnames = {
+        QStringLiteral("Müller"),    QStringLiteral("Meier"),   QStringLiteral("Schmid"),
+        QStringLiteral("Keller"),    QStringLiteral("Weber"),   QStringLiteral("Huber"),
+        QStringLiteral("Schneider"), QStringLiteral("Meyer"),   QStringLiteral("Steiner"),
+        QStringLiteral("Fischer"),   QStringLiteral("Gerber"),  QStringLiteral("Brunner"),
+        QStringLiteral("Baumann"),   QStringLiteral("Frei"),    QStringLiteral("Zimmermann"),
+        QStringLiteral("Moser"),     QStringLiteral("Widmer"),  QStringLiteral("Wyss"),
+        QStringLiteral("Graf"),      QStringLiteral("Roth"),    QStringLiteral("Ägerter"),
+        QStringLiteral("Bühler"),    QStringLiteral("Küng"),    QStringLiteral("Lüthi"),
+        QStringLiteral("Schärer"),   QStringLiteral("Zürcher"), QStringLiteral("Hänni"),
+        QStringLiteral("Jäggi")};
+    const QStringList firstNames = {
+        QStringLiteral("Anna"),   QStringLiteral("Hans"),   QStringLiteral("Urs"),    QStringLiteral("Eva"),
+        QStringLiteral("Beat"),   QStringLiteral("Jürg"),   QStringLiteral("Käthi"),  QStringLiteral("René"),
+        QStringLiteral("Sandra"), QStringLiteral("Peter"),  QStringLiteral("Marco"),  QStringLiteral("Lea"),
+        QStringLiteral("Nina"),   QStringLiteral("Jonas"),  QStringLiteral("Luca"),   QStringLiteral("Mia"),
+        QStringLiteral("Noah"),   QStringLiteral("Laura"),  QStringLiteral("Sven"),   QStringLiteral("Jörg"),
+        QStringLiteral("Andrea"), QStringLiteral("Thomas"), QStringLiteral("Chantal")};
     QRandomGenerator rng(2024);
     std::vector<int> numbers(Participants);
     for (int i = 0; i < Participants; ++i)
@@ -102,25 +112,33 @@ Data& data() {
         const QString code = i % 20 == 0 ? FilterCode : kat;
         const QString verein = QStringLiteral("Verein %1").arg(rng.bounded(500));
         const QString jahrgang = QString::number(50 + rng.bounded(50));
-        const QString sex = rng.bounded(2) ? "m" : "w";
+        const QString sex = rng.bounded(2) ? QStringLiteral("m") : QStringLiteral("w");
         const double laufwert = i % 7 == 0 ? 0.999999 : 0.01 + rng.generateDouble() * 0.05;
-        const QStringList values = {name,           vorname,
-                                    jahrgang,       sex,
-                                    code,           QString(),
-                                    verein,         "Hauptstrasse 1",
-                                    "3000 Bern",    "laeufer@example.ch",
-                                    QString(),      name + " " + vorname,
-                                    QString(),      QString(),
-                                    "09:00:00:000", "09:41:07:052",
-                                    "0:41:07.052"};
+        const QStringList values = {name,
+                                    vorname,
+                                    jahrgang,
+                                    sex,
+                                    code,
+                                    QString(),
+                                    verein,
+                                    QStringLiteral("Hauptstrasse 1"),
+                                    QStringLiteral("3000 Bern"),
+                                    QStringLiteral("laeufer@example.ch"),
+                                    QString(),
+                                    name + QStringLiteral(" ") + vorname,
+                                    QString(),
+                                    QString(),
+                                    QStringLiteral("09:00:00:000"),
+                                    QStringLiteral("09:41:07:052"),
+                                    QStringLiteral("0:41:07.052")};
         t.append();
         for (int f = 0; f < values.size(); ++f)
             if (!values[f].isNull()) t.fieldByIndex(f).setAsString(values[f]);
-        t.field("STARTNUM").setAsInteger(numbers[size_t(i)]);
-        t.field("RANGLISTE").setAsBoolean(false);
-        t.field("BEZAHLT").setAsBoolean(true);
-        t.field("STARTGELD").setAsInteger(25);
-        t.field("LAUFWERT").setAsFloat(laufwert);
+        t.field(QStringLiteral("STARTNUM")).setAsInteger(numbers[size_t(i)]);
+        t.field(QStringLiteral("RANGLISTE")).setAsBoolean(false);
+        t.field(QStringLiteral("BEZAHLT")).setAsBoolean(true);
+        t.field(QStringLiteral("STARTGELD")).setAsInteger(25);
+        t.field(QStringLiteral("LAUFWERT")).setAsFloat(laufwert);
         t.post();
 
         sqlite3_reset(ins);
@@ -146,7 +164,7 @@ Data& data() {
     exec(db, "PRAGMA wal_checkpoint(TRUNCATE)");
     sqlite3_close(db);
 
-    d->bareCopy = d->dir.filePath("bare.dbf");
+    d->bareCopy = d->dir.filePath(QStringLiteral("bare.dbf"));
     QFile::copy(d->dbf, d->bareCopy);
     return *d;
 }
@@ -167,7 +185,7 @@ void BM_Table_Open(benchmark::State& state) {
         tbl::Table t;
         t.setFileName(path);
         t.open(tbl::OpenMode::Shared);
-        benchmark::DoNotOptimize(t.field("NAME").asString());
+        benchmark::DoNotOptimize(t.field(QStringLiteral("NAME")).asString());
         t.close();
     }
 }
@@ -195,7 +213,7 @@ void BM_Table_OpenIndexed(benchmark::State& state) {
         t.open(tbl::OpenMode::Shared);
         t.setIndexName(QStringLiteral("NAME"));
         t.first();
-        benchmark::DoNotOptimize(t.field("NAME").asString());
+        benchmark::DoNotOptimize(t.field(QStringLiteral("NAME")).asString());
         t.close();
     }
 }
@@ -214,7 +232,7 @@ void BM_Table_OpenIndexedUnverified(benchmark::State& state) {
         t.open(tbl::OpenMode::Shared); // a shared close leaves the fingerprint void
         t.setIndexName(QStringLiteral("NAME"));
         t.first();
-        benchmark::DoNotOptimize(t.field("NAME").asString());
+        benchmark::DoNotOptimize(t.field(QStringLiteral("NAME")).asString());
         t.close();
     }
     // An exclusive session checks the orders once more and puts the fingerprint back.
@@ -249,7 +267,7 @@ void BM_Table_LocateStartnum(benchmark::State& state) {
     for (auto _ : state) {
         const bool found = t.locate(fields, {int(rng.bounded(Participants)) + 1});
         benchmark::DoNotOptimize(found);
-        benchmark::DoNotOptimize(t.field("NAME").asString());
+        benchmark::DoNotOptimize(t.field(QStringLiteral("NAME")).asString());
     }
 }
 
@@ -410,7 +428,7 @@ void BM_Table_PostKeyChange(benchmark::State& state) {
         const QString name = i % 2 ? QStringLiteral("Aebi") : QStringLiteral("Zwahlen");
         t.field(QStringLiteral("NAME")).setAsString(name);
         t.field(QStringLiteral("LISTNAME"))
-            .setAsString(name + " " + t.field(QStringLiteral("VORNAME")).asString());
+            .setAsString(name + QLatin1Char(' ') + t.field(QStringLiteral("VORNAME")).asString());
         t.post();
         ++i;
     }
