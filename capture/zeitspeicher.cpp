@@ -187,22 +187,18 @@ QStringList Zeitspeicher::startzeitenEinlesen(DatumZeit jetzt) {
 }
 
 void Zeitspeicher::startsignalUebernehmen(DatumZeit t, const QString& kategorien, const QString& nummern) {
-    const QString k = ohneLeerzeichen(kategorien);
-    if (listeAngegeben(k)) {
-        const QString zeile = QStringLiteral("Startzeit") + Trennzeichen + zeitText(t) + Trennzeichen +
-                              QStringLiteral("Kategorie ") + k;
+    const auto uebernehmen = [&](const QString& eingabe, bool sindKategorien) {
+        const QString liste = ohneLeerzeichen(eingabe);
+        if (!listeAngegeben(liste)) return;
+        const QString zeile =
+            QStringLiteral("Startzeit") + Trennzeichen + zeitText(t) + Trennzeichen +
+            (sindKategorien ? QStringLiteral("Kategorie ") : QStringLiteral("Teilnehmer ")) + liste;
         m_laufzeiten.schreiben(zeile);
         m_startzeiten.schreiben(zeile);
-        listeEintragen(k, true, t);
-    }
-    const QString n = ohneLeerzeichen(nummern);
-    if (listeAngegeben(n)) {
-        const QString zeile = QStringLiteral("Startzeit") + Trennzeichen + zeitText(t) + Trennzeichen +
-                              QStringLiteral("Teilnehmer ") + n;
-        m_laufzeiten.schreiben(zeile);
-        m_startzeiten.schreiben(zeile);
-        listeEintragen(n, false, t);
-    }
+        listeEintragen(liste, sindKategorien, t);
+    };
+    uebernehmen(kategorien, true);
+    uebernehmen(nummern, false);
 }
 
 bool Zeitspeicher::einlaufSchreiben(const QString& nummer, DatumZeit f) {

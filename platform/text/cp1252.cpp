@@ -148,6 +148,18 @@ void removeTemp(const QString& path) {
     ::unlink(QFile::encodeName(path).constData());
 }
 
+// Syncs and closes a new temp file; the temp is removed on failure.
+bool finishTemp(int fd, const QString& tempPath, const QString& target, QString* error) {
+    const bool synced = ::fdatasync(fd) == 0;
+    const int err = errno;
+    if (::close(fd) != 0 || !synced) {
+        removeTemp(tempPath);
+        setError(error, QStringLiteral("Schreiben von"), target, synced ? errno : err);
+        return false;
+    }
+    return true;
+}
+
 // Writes bytes into a new temp file beside target and syncs it; the temp is removed on failure.
 bool writeTemp(const QString& target, const QByteArray& bytes, QString* tempPath, QString* error) {
     const int fd = createTempBeside(target, tempPath);
@@ -155,20 +167,14 @@ bool writeTemp(const QString& target, const QByteArray& bytes, QString* tempPath
         setError(error, QStringLiteral("Temporäre Datei für"), target, errno);
         return false;
     }
-    if (!writeAll(fd, bytes.constData(), bytes.size()) || ::fdatasync(fd) != 0) {
+    if (!writeAll(fd, bytes.constData(), bytes.size())) {
         const int err = errno;
         ::close(fd);
         removeTemp(*tempPath);
         setError(error, QStringLiteral("Schreiben von"), target, err);
         return false;
     }
-    if (::close(fd) != 0) {
-        const int err = errno;
-        removeTemp(*tempPath);
-        setError(error, QStringLiteral("Schreiben von"), target, err);
-        return false;
-    }
-    return true;
+    return finishTemp(fd, *tempPath, target, error);
 }
 
 // Copies source into a new temp file ".<name>.neu~" beside target, in chunks, and syncs it; the
@@ -202,15 +208,8 @@ bool copyToTemp(const QString& source, const QString& target, QString* tempPath,
         if (r == 0) break;
         if (!writeAll(fd, buf.data(), r)) return fail(QStringLiteral("Schreiben von"), target, errno);
     }
-    if (::fdatasync(fd) != 0) return fail(QStringLiteral("Schreiben von"), target, errno);
     ::close(in);
-    if (::close(fd) != 0) {
-        const int err = errno;
-        removeTemp(*tempPath);
-        setError(error, QStringLiteral("Schreiben von"), target, err);
-        return false;
-    }
-    return true;
+    return finishTemp(fd, *tempPath, target, error);
 }
 
 } // namespace
