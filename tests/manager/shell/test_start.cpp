@@ -1,7 +1,7 @@
 // Program start with and without tables, the main window's labels and in-place edit of title and
 // date, the main menu, the info window and closing.
-#include "manager/shell/laufdatentest.h"
 #include "manager/registration/laufsuchememotext.h"
+#include "manager/shell/laufdatentest.h"
 #include "manager/shell/laufinfo.h"
 #include "manager/shell/laufmain.h"
 #include "manager/shell/tastenverteilung.h"

@@ -1,7 +1,7 @@
 // The key routing: Esc, Up and Down each act once per key press, pressed as a user does (through
 // the window, with ShortcutOverride, propagation and KeyRelease).
-#include "manager/shell/laufdatentest.h"
 #include "manager/registration/laufsuchememotext.h"
+#include "manager/shell/laufdatentest.h"
 #include "manager/shell/laufinfo.h"
 #include "manager/shell/laufmain.h"
 #include "manager/shell/tastenverteilung.h"
