@@ -1,6 +1,8 @@
 #include "manager/shell/programmstart.h"
 
 #include "database/laufdatamodul.h"
+#include "manager/registration/laufdoppeltestartnummer.h"
+#include "manager/registration/laufselectkategorie.h"
 #include "manager/registration/laufsuchememotext.h"
 #include "manager/shell/laufdatentest.h"
 #include "manager/shell/laufinfo.h"
@@ -33,8 +35,16 @@ ProgrammObjekte::ProgrammObjekte() {
     FrmLaufReports->LabelsAktualisieren();
 #endif
 
-    // 7 FrmSucheName, 8 FrmSucheStartnummer, 9 FrmDoppelteStartnummer, 10 FrmLaufDiplom,
-    // 11 FrmLaufMemo, 12 FrmLaufMeldung, 13 FrmSelectKategorie: come with their windows.
+    // 7 FrmSucheName, 8 FrmSucheStartnummer: come with their windows.
+
+    // 9 FrmDoppelteStartnummer: the time reading, the hand entry and the late-registration import
+    // call its check.
+    FrmDoppelteStartnummer = new TFrmDoppelteStartnummer(FrmLaufMain);
+
+    // 10 FrmLaufDiplom, 11 FrmLaufMemo, 12 FrmLaufMeldung: come with their windows.
+
+    // 13 FrmSelectKategorie: the category selection of every category-wise command.
+    FrmSelectKategorie = new TFrmSelectKategorie(FrmLaufMain);
 
     // 14 FrmLaufInfo
     FrmLaufInfo = new TFrmLaufInfo(FrmLaufMain);
@@ -55,11 +65,15 @@ ProgrammObjekte::ProgrammObjekte() {
     // Esc rows, in their order: participant window, category window, start-number print window,
     // category selection, memo tool, registration import, diploma window, start-number search,
     // name search, duplicate start-number report (each added with its window), then these two.
+    tasten.EscZiel(FrmSelectKategorie, [] { FrmSelectKategorie->FensterSchliessenClick(); });
+    tasten.EscZiel(FrmDoppelteStartnummer, [] { FrmDoppelteStartnummer->close(); });
     tasten.EscZiel(FrmLaufDatenTest, [] { FrmLaufDatenTest->hide(); });
     tasten.EscZiel(FrmLaufInfo, [] { FrmLaufInfo->close(); });
 }
 
 ProgrammObjekte::~ProgrammObjekte() {
+    delete FrmSelectKategorie; // clears its instance pointer
+    delete FrmDoppelteStartnummer;
     delete FrmSucheMemoText;
     FrmSucheMemoText = nullptr;
     delete FrmLaufDatenTest;
