@@ -1,6 +1,7 @@
 // The commands of the main window that open other windows or take data out of the program: the
 // info window, the data test, the index repair, the database copy and the participant export.
 #include "database/laufdatamodul.h"
+#include "manager/registration/laufkategorien.h"
 #include "manager/registration/laufsuchememotext.h"
 #include "manager/shell/dateigruppe.h"
 #include "manager/shell/laufdatentest.h"
@@ -13,6 +14,7 @@
 #include "platform/text/fehler.h"
 #include "platform/ui/messagebox.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -23,6 +25,12 @@
 
 void TFrmLaufMain::InfoClick() {
     FrmLaufInfo->exec();
+}
+
+void TFrmLaufMain::KategorienErfassenClick() {
+    FrmLaufKategorien->exec();
+    while (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
 }
 
 void TFrmLaufMain::DienstprogrammeDatenTestClick() {

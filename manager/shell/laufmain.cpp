@@ -302,6 +302,8 @@ void TFrmLaufMain::menueAufbauen() {
     connect(DienstprogrammeDatenTest, &QAction::triggered, this,
             [this] { ui::befehl([this] { DienstprogrammeDatenTestClick(); }, this); });
     connect(Info, &QAction::triggered, this, [this] { ui::befehl([this] { InfoClick(); }, this); });
+    connect(KategorienErfassen, &QAction::triggered, this,
+            [this] { ui::befehl([this] { KategorienErfassenClick(); }, this); });
 }
 
 QPrintDialog* TFrmLaufMain::PrintDialog() {

@@ -100,6 +100,7 @@ public:
     // --- commands of this window ---------------------------------------------------------------
     void FormActivate();
     void DateiBeendenClick();
+    void KategorienErfassenClick();
     void InfoClick();
     void DienstprogrammeDatenTestClick();
     void DienstprogrammeDatenbankReIndexClick();

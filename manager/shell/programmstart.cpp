@@ -2,6 +2,7 @@
 
 #include "database/laufdatamodul.h"
 #include "manager/registration/laufdoppeltestartnummer.h"
+#include "manager/registration/laufkategorien.h"
 #include "manager/registration/laufselectkategorie.h"
 #include "manager/registration/laufsuchememotext.h"
 #include "manager/shell/laufdatentest.h"
@@ -26,7 +27,13 @@ ProgrammObjekte::ProgrammObjekte() {
     FrmLaufMain = new TFrmLaufMain();
     TastenVerteilung& tasten = *FrmLaufMain->Tasten;
 
-    // 3 FrmLaufTeilnehmer, 4 FrmLaufKategorien, 5 FrmLaufZieleinlauf: come with their windows.
+    // 3 FrmLaufTeilnehmer: comes with its window.
+
+    // 4 FrmLaufKategorien
+    FrmLaufKategorien = new TFrmLaufKategorien(FrmLaufMain);
+    FrmLaufMain->Freigeben(FrmLaufMain->KategorienErfassen);
+
+    // 5 FrmLaufZieleinlauf: comes with its window.
 
     // 6 FrmLaufReports: copies title, date, organizer and the version text into its layouts.
 #ifdef QUORVEL_MIT_REPORTS
@@ -65,6 +72,12 @@ ProgrammObjekte::ProgrammObjekte() {
     // Esc rows, in their order: participant window, category window, start-number print window,
     // category selection, memo tool, registration import, diploma window, start-number search,
     // name search, duplicate start-number report (each added with its window), then these two.
+    // The category window closes once the grid has had the key: a row edit that the grid cancels
+    // is gone before the close rule looks at the row.
+    tasten.EscZiel(FrmLaufKategorien, [] {
+        QMetaObject::invokeMethod(
+            FrmLaufKategorien, [] { FrmLaufKategorien->FensterschliessenClick(); }, Qt::QueuedConnection);
+    });
     tasten.EscZiel(FrmSelectKategorie, [] { FrmSelectKategorie->FensterSchliessenClick(); });
     tasten.EscZiel(FrmDoppelteStartnummer, [] { FrmDoppelteStartnummer->close(); });
     tasten.EscZiel(FrmLaufDatenTest, [] { FrmLaufDatenTest->hide(); });
@@ -72,7 +85,8 @@ ProgrammObjekte::ProgrammObjekte() {
 }
 
 ProgrammObjekte::~ProgrammObjekte() {
-    delete FrmSelectKategorie; // clears its instance pointer
+    delete FrmSelectKategorie; // each clears its instance pointer
+    delete FrmLaufKategorien;
     delete FrmDoppelteStartnummer;
     delete FrmSucheMemoText;
     FrmSucheMemoText = nullptr;

@@ -1,8 +1,13 @@
 // The registration windows in the running program: Esc through the key routing closes the
 // category selection as cancelled and the duplicate report.
 #include "manager/registration/laufdoppeltestartnummer.h"
+#include "manager/registration/laufkategorien.h"
 #include "manager/registration/laufselectkategorie.h"
+#include "manager/shell/laufmain.h"
+#include "platform/dbui/dbui.h"
 #include "tests/manager/shell/shellfixture.h"
+
+#include <QAction>
 
 #include <QCheckBox>
 #include <QTest>
@@ -64,6 +69,32 @@ TEST_F(RegistrierungStartTest, EscSchliesstDenBerichtDerDoppeltenStartnummern) {
     EXPECT_FALSE(FrmDoppelteStartnummer->isVisible());
     EXPECT_EQ(FrmDoppelteStartnummer->Ergebnis.zeilen(),
               QStringList({QStringLiteral("Startnummer 4 gefunden bei: Amsel und Bach")}));
+}
+
+TEST_F(RegistrierungStartTest, KategorienfensterAusDemHauptmenueEscVerwirftDieNeueZeile) {
+    ASSERT_TRUE(FrmLaufMain->KategorienErfassen->isEnabled());
+    // A new row filled and left: Esc lets the grid cancel it before the close rule looks at it,
+    // while "Fenster schliessen" saves it.
+    const auto neueZeile = [](const char* code) {
+        return [code](QWidget*) {
+            FrmLaufKategorien->DBNavigator1->ausfuehren(dbui::DBNavigator::Knopf::Insert);
+            dbui::RecordModel* m = FrmLaufKategorien->DBGridKategorie->recordModel();
+            ASSERT_TRUE(m->setData(m->index(m->rowCount() - 1, 0), QString::fromUtf8(code)));
+        };
+    };
+    mitDialogen({escWennAktiv(QStringLiteral("FrmLaufKategorien"), neueZeile("X"))},
+                [] { FrmLaufMain->KategorienErfassen->trigger(); });
+    EXPECT_FALSE(FrmLaufKategorien->isVisible());
+    EXPECT_EQ(DM->KategorieVon(QStringLiteral("X")), 0u);
+    EXPECT_EQ(DM->TableKategorie->state(), tbl::State::Browse);
+
+    mitDialogen({{QStringLiteral("FrmLaufKategorien"),
+                  [&](QWidget* w) {
+                      neueZeile("Y")(w);
+                      FrmLaufKategorien->Fensterschliessen->trigger();
+                  }}},
+                [] { FrmLaufMain->KategorienErfassen->trigger(); });
+    EXPECT_NE(DM->KategorieVon(QStringLiteral("Y")), 0u);
 }
 
 } // namespace

@@ -245,7 +245,7 @@ TEST_F(ShellTest, HauptmenueWieVorgesehen) {
          false, true},
         {"Datei", "DateiDatenexport", "Datenbank in Textdatei exportieren", nullptr, false, true},
         {"Datei", "DateiBeenden", "Programm beenden", nullptr, false, true},
-        {"Kategorien", "KategorienErfassen", "erfassen / auswählen", nullptr, false, false},
+        {"Kategorien", "KategorienErfassen", "erfassen / auswählen", nullptr, false, true},
         {"Kategorien", "KategorienListeDrucken", "Liste Vorschau  / drucken", nullptr, false, false},
         {"Teilnehmer", "TeilnehmerErfassen", "erfassen / bearbeiten", nullptr, false, false},
         {"Teilnehmer", "TeilnehmerStartgeldinfo",
