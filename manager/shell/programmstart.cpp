@@ -3,6 +3,7 @@
 #include "database/laufdatamodul.h"
 #include "manager/registration/laufdoppeltestartnummer.h"
 #include "manager/registration/laufkategorien.h"
+#include "manager/registration/laufmeldung.h"
 #include "manager/registration/laufselectkategorie.h"
 #include "manager/registration/laufsuchememotext.h"
 #include "manager/shell/laufdatentest.h"
@@ -13,6 +14,7 @@
 #include "platform/ui/messagebox.h"
 
 #include <QLabel>
+#include <QPushButton>
 
 #ifdef QUORVEL_MIT_REPORTS
 #include "manager/printing/laufreports.h"
@@ -48,7 +50,14 @@ ProgrammObjekte::ProgrammObjekte() {
     // call its check.
     FrmDoppelteStartnummer = new TFrmDoppelteStartnummer(FrmLaufMain);
 
-    // 10 FrmLaufDiplom, 11 FrmLaufMemo, 12 FrmLaufMeldung: come with their windows.
+    // 10 FrmLaufDiplom, 11 FrmLaufMemo: come with their windows.
+
+    // 12 FrmLaufMeldung: F1 to F4 press its four review buttons while it is active.
+    FrmLaufMeldung = new TFrmLaufMeldung(FrmLaufMain);
+    tasten.FunktionsTaste(FrmLaufMeldung, Qt::Key_F1, FrmLaufMeldung->btNextMeldung);
+    tasten.FunktionsTaste(FrmLaufMeldung, Qt::Key_F2, FrmLaufMeldung->btNew);
+    tasten.FunktionsTaste(FrmLaufMeldung, Qt::Key_F3, FrmLaufMeldung->btUpdate);
+    tasten.FunktionsTaste(FrmLaufMeldung, Qt::Key_F4, FrmLaufMeldung->btCancel);
 
     // 13 FrmSelectKategorie: the category selection of every category-wise command.
     FrmSelectKategorie = new TFrmSelectKategorie(FrmLaufMain);
@@ -79,12 +88,15 @@ ProgrammObjekte::ProgrammObjekte() {
             FrmLaufKategorien, [] { FrmLaufKategorien->FensterschliessenClick(); }, Qt::QueuedConnection);
     });
     tasten.EscZiel(FrmSelectKategorie, [] { FrmSelectKategorie->FensterSchliessenClick(); });
+    tasten.EscZiel(FrmLaufMeldung, [] { FrmLaufMeldung->FensterSchliessenClick(); });
     tasten.EscZiel(FrmDoppelteStartnummer, [] { FrmDoppelteStartnummer->close(); });
     tasten.EscZiel(FrmLaufDatenTest, [] { FrmLaufDatenTest->hide(); });
     tasten.EscZiel(FrmLaufInfo, [] { FrmLaufInfo->close(); });
 }
 
 ProgrammObjekte::~ProgrammObjekte() {
+    delete FrmLaufMeldung;
+    FrmLaufMeldung = nullptr;
     delete FrmSelectKategorie; // each clears its instance pointer
     delete FrmLaufKategorien;
     delete FrmDoppelteStartnummer;

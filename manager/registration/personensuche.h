@@ -1,0 +1,52 @@
+#pragma once
+// The person search of the registration review: the first participant, in the participant table's
+// current order and filter, whose LISTNAME begins with a text (and whose JAHRGANG begins with
+// another), letter case ignored, as the table's own locate with a partial, case-blind key finds it.
+//
+// The table's locate reads every record for a case-blind search. A review of a thousand
+// registrations against a hundred thousand participants runs three searches per registration, so
+// this keeps the LISTNAME and JAHRGANG of every visible participant in lower case, sorted, and
+// answers by binary search. It follows the table's signals: a posted record is taken in again, a
+// deleted one taken out; an open, close, filter or index change (dataReset) rebuilds it when it is
+// next needed. The positions in the current order are read from the table only when more than one
+// participant qualifies, and only again after a change.
+#include "platform/table/table.h"
+
+#include <QObject>
+#include <QString>
+
+#include <vector>
+
+class Personensuche final : public QObject {
+    Q_OBJECT
+public:
+    explicit Personensuche(tbl::Table* teilnehmer, QObject* parent = nullptr);
+
+    // Settles a pending record first, as a locate does. Returns 0 when no participant qualifies.
+    // The texts are compared as the table stores them: callers pass text that Windows-1252 holds.
+    tbl::Bookmark suchen(const QString& listnameAnfang, const QString& jahrgangAnfang = QString());
+
+    // Drops everything; the next search reads the table again.
+    void verwerfen();
+
+private:
+    struct Eintrag {
+        QString name; // LISTNAME, lower case, without trailing blanks
+        QString jahrgang;
+        tbl::Bookmark b;
+    };
+    void aufbauen();
+    void positionenLesen();
+    void aufnehmen(tbl::Bookmark b);
+    void entfernen(tbl::Bookmark b);
+    static bool kleiner(const Eintrag& a, const Eintrag& b);
+
+    tbl::Table* m_t;
+    int m_feldName = -1;
+    int m_feldJahrgang = -1;
+    bool m_gueltig = false;
+    std::vector<Eintrag> m_eintraege; // sorted by name, then bookmark
+    std::vector<QString> m_nameVon;   // by bookmark, to find a record's entry when it changes
+    std::vector<quint32> m_position;  // by bookmark: place in the current order + 1; 0 hidden
+    bool m_positionenGueltig = false;
+};
