@@ -37,7 +37,8 @@ TFrmSelectKategorie::TFrmSelectKategorie(QWidget* parent) : QDialog(parent) {
     // The boxes stand at fixed places; boxes below the window are reached with the scroll bar.
     m_scroll = new QScrollArea(this);
     m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(false);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_flaeche = new QWidget;
     m_scroll->setWidget(m_flaeche);
     lay->addWidget(m_scroll);
@@ -57,7 +58,6 @@ TFrmSelectKategorie::TFrmSelectKategorie(QWidget* parent) : QDialog(parent) {
     connect(btKeine, &QPushButton::clicked, this, [this] { btKeineClick(); });
     connect(btOK, &QPushButton::clicked, this, [this] { btOKClick(); });
 
-    m_flaeche->resize(Breite, Hoehe(0));
     resize(Breite, Hoehe(0));
 }
 
@@ -116,8 +116,11 @@ void TFrmSelectKategorie::FormActivate() {
     AnzahlKategorien = int(cbKategorie.size());
 
     const int hoehe = Hoehe(AnzahlKategorien);
-    const int letzteUnten = cbKategorie.empty() ? 0 : cbKategorie.back()->geometry().bottom() + 1;
-    m_flaeche->resize(Breite, std::max(hoehe, letzteUnten + 20));
+    // The area is as tall as its lowest box; the scroll bar appears only when the window is lower.
+    int unten = btOK->geometry().bottom() + 1;
+    for (const QCheckBox* box : cbKategorie)
+        unten = std::max(unten, box->geometry().bottom() + 1);
+    m_flaeche->setMinimumSize(BoxPosition(1, 1).x() + BoxBreite, unten + 10);
     resize(Breite, hoehe);
     if (QScreen* s = QGuiApplication::primaryScreen()) {
         QRect r(QPoint(), size());
