@@ -13,6 +13,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPersistentModelIndex>
 #include <QPointer>
 #include <QStyledItemDelegate>
@@ -31,8 +32,10 @@ struct RecordModel::Impl {
     QPointer<tbl::Table> table;
     std::vector<tbl::Bookmark> rows;
     std::vector<tbl::FieldDef> defs;
-    bool neueZeile = false;     // the table is in Insert: its new record is the extra last row
-    bool umbau = false;         // rows are being inserted, moved or removed: see aendertZeilen()
+    bool neueZeile = false; // the table is in Insert: its new record is the extra last row
+    bool umbau = false;     // rows are being inserted, moved or removed: see aendertZeilen()
+    int zeigerZeile = -1;   // the row whose header shows the cursor's mark
+    tbl::State zeigerZustand = tbl::State::Inactive;
     quint32 physischBeiNeu = 0; // records in the file when the insert began
     mutable size_t hinweis = 0; // where the last record was found: moves are mostly by one
     std::map<QString, Pruefer> pruefer;
@@ -51,6 +54,7 @@ struct RecordModel::Impl {
         q->beginResetModel();
         laden();
         q->endResetModel();
+        zeiger();
     }
     struct Umbau {
         explicit Umbau(Impl& i) : impl(i) { impl.umbau = true; }
@@ -68,6 +72,20 @@ struct RecordModel::Impl {
             physischBeiNeu = table->physicalRecordCount();
         }
         hinweis = 0;
+        zeigerZeile = -1;
+    }
+
+    // The row header marks the cursor's row as a data grid does: ▶ browsing, ✎ editing, * new.
+    void zeiger() {
+        const bool offen = table && table->isOpen();
+        const int neu = offen ? q->rowOf(table->bookmark()) : -1;
+        const tbl::State zustand = offen ? table->state() : tbl::State::Inactive;
+        if (neu == zeigerZeile && zustand == zeigerZustand) return;
+        const int alt = zeigerZeile;
+        zeigerZeile = neu;
+        zeigerZustand = zustand;
+        if (alt >= 0 && alt < zeilen()) Q_EMIT q->headerDataChanged(Qt::Vertical, alt, alt);
+        if (neu >= 0 && neu != alt) Q_EMIT q->headerDataChanged(Qt::Vertical, neu, neu);
     }
 
     void zeileGeaendert(int row) {
@@ -95,6 +113,7 @@ struct RecordModel::Impl {
         // An edit began or was dropped: the current row shows the buffer or the file again.
         if (table && table->isOpen() && table->state() != tbl::State::Insert)
             zeileGeaendert(q->rowOf(table->bookmark()));
+        zeiger();
     }
 
     // One record was posted. Everything but that record keeps its order, so the new list is the
@@ -133,6 +152,8 @@ struct RecordModel::Impl {
             q->endMoveRows();
             zeileGeaendert(neuZeile);
         }
+        zeigerZeile = -1; // rows moved under the mark: set it anew
+        zeiger();
     }
     static bool gleichOhne(const std::vector<tbl::Bookmark>& a, int ohneA,
                            const std::vector<tbl::Bookmark>& b, int ohneB) {
@@ -163,6 +184,8 @@ struct RecordModel::Impl {
         q->beginRemoveRows({}, row, row);
         rows.erase(rows.begin() + row);
         q->endRemoveRows();
+        zeigerZeile = -1;
+        zeiger();
     }
 
     void feld(int f) {
@@ -192,6 +215,7 @@ RecordModel::RecordModel(tbl::DataSource* source, QObject* parent)
             connect(t, &tbl::Table::recordDeleted, this, [this](tbl::Bookmark r) { d->geloescht(r); }));
         v.push_back(connect(t, &tbl::Table::stateChanged, this, [this] { d->zustand(); }));
         v.push_back(connect(t, &tbl::Table::fieldChanged, this, [this](int f) { d->feld(f); }));
+        v.push_back(connect(t, &tbl::Table::recordMoved, this, [this] { d->zeiger(); }));
     }
     d->laden();
 }
@@ -234,8 +258,11 @@ QVariant RecordModel::headerData(int section, Qt::Orientation orientation, int r
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
         section < int(d->defs.size()))
         return d->defs[size_t(section)].name;
-    if (orientation == Qt::Vertical && role == Qt::DisplayRole && section >= 0 && section < d->zeilen())
-        return d->istNeueZeile(section) ? QStringLiteral("*") : QString::number(section + 1);
+    if (orientation == Qt::Vertical && role == Qt::DisplayRole && section >= 0 && section < d->zeilen()) {
+        if (d->istNeueZeile(section)) return QStringLiteral("*");
+        if (section != d->zeigerZeile) return QString();
+        return d->zeigerZustand == tbl::State::Edit ? QStringLiteral("✎") : QStringLiteral("▶");
+    }
     return {};
 }
 
@@ -320,6 +347,32 @@ class ZellenDelegate final : public QStyledItemDelegate {
 public:
     explicit ZellenDelegate(QAbstractItemView* view) : QStyledItemDelegate(view), m_view(view) {}
 
+    // A cell is one line of text: drawn straight, without the item style's text layout, which costs
+    // more than reading the value from the table.
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const QString text = index.data(Qt::DisplayRole).toString();
+        const bool gewaehlt = option.state & QStyle::State_Selected;
+        const QPalette::ColorGroup gruppe = !(option.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                            : (option.state & QStyle::State_Active) ? QPalette::Active
+                                                                                    : QPalette::Inactive;
+        if (gewaehlt)
+            p->fillRect(option.rect, option.palette.brush(gruppe, QPalette::Highlight));
+        else if (option.features & QStyleOptionViewItem::Alternate)
+            p->fillRect(option.rect, option.palette.brush(gruppe, QPalette::AlternateBase));
+        if (text.isEmpty()) return;
+        const QRect r = option.rect.adjusted(4, 0, -4, 0);
+        const auto ausrichtung = Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt());
+        p->save();
+        p->setClipRect(r);
+        p->setFont(option.font);
+        p->setPen(option.palette.color(gruppe, gewaehlt ? QPalette::HighlightedText : QPalette::Text));
+        const QFontMetrics& fm = option.fontMetrics;
+        const int y = r.top() + (r.height() - fm.height()) / 2 + fm.ascent();
+        const int x = (ausrichtung & Qt::AlignRight) ? r.right() - fm.horizontalAdvance(text) : r.left();
+        p->drawText(QPoint(x, y), text);
+        p->restore();
+    }
+
     void setEditorData(QWidget* editor, const QModelIndex& index) const override {
         auto* e = qobject_cast<QLineEdit*>(editor);
         if (e && m_offen.isValid() && m_offen == index) {
@@ -380,7 +433,7 @@ DBGrid::DBGrid(QWidget* parent) : QTableView(parent), d(std::make_unique<Impl>()
     // Every row has the same height, so that the view never measures rows (100,000 of them).
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
-    verticalHeader()->setDefaultAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
     horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -447,11 +500,11 @@ void DBGrid::spaltenBreiten() {
         if (def.type == tbl::FieldType::Logical) zeichen = 6;
         if (def.type == tbl::FieldType::Date) zeichen = 10;
         if (def.type == tbl::FieldType::Memo) zeichen = 24;
-        zeichen = std::clamp(zeichen, 3, 28);
+        zeichen = std::clamp(zeichen, 3, 20);
         const int titel = QFontMetrics(horizontalHeader()->font()).horizontalAdvance(def.name) + 16;
         setColumnWidth(c, std::max(titel, zeichen * ziffer + 12));
     }
-    verticalHeader()->setMinimumWidth(fm.horizontalAdvance(QStringLiteral("000000")) + 8);
+    verticalHeader()->setFixedWidth(fm.horizontalAdvance(QStringLiteral("▶")) + 14);
 }
 
 void DBGrid::folgen() {

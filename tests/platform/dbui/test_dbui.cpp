@@ -163,6 +163,28 @@ TEST_F(DbuiTest, EditShowsTypesAndCommitsOnMoveAndOnEnter) {
     EXPECT_EQ(m_t.state(), tbl::State::Edit);
     m_t.cancel();
     EXPECT_EQ(name.text(), QStringLiteral("N0001"));
+
+    // Leaving the control for another one writes its text.
+    QWidget fenster;
+    auto* links = new DBEdit(&fenster);
+    auto* rechts = new DBComboBox(&fenster);
+    links->setDataSource(&m_quelle);
+    links->setDataField(QStringLiteral("NAME"));
+    rechts->setDataSource(&m_quelle);
+    rechts->setDataField(QStringLiteral("SEX"));
+    rechts->move(0, 40);
+    fenster.show();
+    QApplication::setActiveWindow(&fenster);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&fenster));
+    links->setFocus();
+    links->selectAll();
+    QTest::keyClicks(links, QStringLiteral("Brand"));
+    rechts->setFocus();
+    EXPECT_EQ(wert(QStringLiteral("NAME")), QStringLiteral("Brand"));
+    rechts->lineEdit()->selectAll();
+    QTest::keyClicks(rechts, QStringLiteral("w"));
+    links->setFocus();
+    EXPECT_EQ(wert(QStringLiteral("SEX")), QStringLiteral("w")); // the record had "m"
     EXPECT_TRUE(m_meldungen.empty());
 }
 
