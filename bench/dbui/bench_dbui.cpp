@@ -34,10 +34,16 @@ const QString& tabelle(int anzahl) {
     d = std::make_unique<Daten>();
     d->dbf = d->dir.filePath(records::TeilnehmerDatei);
     tbl::createTable(d->dbf, records::teilnehmerFelder(), records::teilnehmerTags());
-    const QStringList namen = {"Müller", "Meier",   "Schmid",  "Keller", "Weber",   "Huber",   "Schneider",
-                               "Meyer",  "Steiner", "Fischer", "Gerber", "Brunner", "Ägerter", "Zürcher"};
-    const QStringList vornamen = {"Anna", "Hans",  "Urs",  "Eva", "Beat",
-                                  "Jürg", "Käthi", "René", "Lea", "Nina"};
+    const QStringList namen = {
+        QStringLiteral("Müller"),    QStringLiteral("Meier"),  QStringLiteral("Schmid"),
+        QStringLiteral("Keller"),    QStringLiteral("Weber"),  QStringLiteral("Huber"),
+        QStringLiteral("Schneider"), QStringLiteral("Meyer"),  QStringLiteral("Steiner"),
+        QStringLiteral("Fischer"),   QStringLiteral("Gerber"), QStringLiteral("Brunner"),
+        QStringLiteral("Ägerter"),   QStringLiteral("Zürcher")};
+    const QStringList vornamen = {QStringLiteral("Anna"),  QStringLiteral("Hans"), QStringLiteral("Urs"),
+                                  QStringLiteral("Eva"),   QStringLiteral("Beat"), QStringLiteral("Jürg"),
+                                  QStringLiteral("Käthi"), QStringLiteral("René"), QStringLiteral("Lea"),
+                                  QStringLiteral("Nina")};
     QRandomGenerator rng(2024);
     tbl::Table t;
     t.setFileName(d->dbf);
@@ -46,20 +52,21 @@ const QString& tabelle(int anzahl) {
         const QString name = namen[int(rng.bounded(namen.size()))];
         const QString vorname = vornamen[int(rng.bounded(vornamen.size()))];
         t.append();
-        t.field("NAME").setAsString(name);
-        t.field("VORNAME").setAsString(vorname);
-        t.field("JAHRGANG").setAsString(QString::number(50 + rng.bounded(50)));
-        t.field("SEX").setAsString(rng.bounded(2) ? QStringLiteral("m") : QStringLiteral("w"));
-        t.field("KATEGORIE").setAsString(QStringLiteral("M%1").arg(rng.bounded(5) + 1));
-        t.field("STARTNUM").setAsInteger(i + 1);
-        t.field("VEREIN").setAsString(QStringLiteral("Verein %1").arg(rng.bounded(500)));
-        t.field("STRASSE").setAsString(QStringLiteral("Hauptstrasse 1"));
-        t.field("PLZ_ORT").setAsString(QStringLiteral("3000 Bern"));
-        t.field("LISTNAME").setAsString(name + QLatin1Char(' ') + vorname);
-        t.field("RANGLISTE").setAsBoolean(false);
-        t.field("BEZAHLT").setAsBoolean(true);
-        t.field("STARTGELD").setAsInteger(25);
-        t.field("ZIELZEIT").setAsString(QStringLiteral("09:41:07:052"));
+        t.field(QStringLiteral("NAME")).setAsString(name);
+        t.field(QStringLiteral("VORNAME")).setAsString(vorname);
+        t.field(QStringLiteral("JAHRGANG")).setAsString(QString::number(50 + rng.bounded(50)));
+        t.field(QStringLiteral("SEX"))
+            .setAsString(rng.bounded(2) ? QStringLiteral("m") : QStringLiteral("w"));
+        t.field(QStringLiteral("KATEGORIE")).setAsString(QStringLiteral("M%1").arg(rng.bounded(5) + 1));
+        t.field(QStringLiteral("STARTNUM")).setAsInteger(i + 1);
+        t.field(QStringLiteral("VEREIN")).setAsString(QStringLiteral("Verein %1").arg(rng.bounded(500)));
+        t.field(QStringLiteral("STRASSE")).setAsString(QStringLiteral("Hauptstrasse 1"));
+        t.field(QStringLiteral("PLZ_ORT")).setAsString(QStringLiteral("3000 Bern"));
+        t.field(QStringLiteral("LISTNAME")).setAsString(name + QLatin1Char(' ') + vorname);
+        t.field(QStringLiteral("RANGLISTE")).setAsBoolean(false);
+        t.field(QStringLiteral("BEZAHLT")).setAsBoolean(true);
+        t.field(QStringLiteral("STARTGELD")).setAsInteger(25);
+        t.field(QStringLiteral("ZIELZEIT")).setAsString(QStringLiteral("09:41:07:052"));
         t.post();
     }
     t.close();
