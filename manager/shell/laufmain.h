@@ -107,6 +107,11 @@ public:
     void DateiDBspeichernClick(); // database copy for the capture station or a second computer
     void DateiDatenexportClick(); // participant text export
     void lbDblClick(QLabel* label);
+    // Menu "Laufzeiten": reading a time file, the run-time computation (which the list, ranking
+    // and diploma commands run before they print) and the hand entry.
+    void LaufzeitenEinlesenClick();
+    void LaufzeitenBerechnenClick();
+    void LaufzeitenHandeingabeClick();
     void BitBtnOKClick();
 
     // The wait panel, shown for as long as one of these lives. While it is shown the routing

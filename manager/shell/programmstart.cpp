@@ -10,9 +10,13 @@
 #include "manager/shell/laufinfo.h"
 #include "manager/shell/laufmain.h"
 #include "manager/shell/tastenverteilung.h"
-
+#include "manager/timing/laufhandeingabe.h"
+#include "manager/timing/laufzeitenbefehle.h"
+#include "manager/timing/laufzieleinlauf.h"
+#include "platform/ui/befehl.h"
 #include "platform/ui/messagebox.h"
 
+#include <QAction>
 #include <QLabel>
 #include <QPushButton>
 
@@ -35,7 +39,8 @@ ProgrammObjekte::ProgrammObjekte() {
     FrmLaufKategorien = new TFrmLaufKategorien(FrmLaufMain);
     FrmLaufMain->Freigeben(FrmLaufMain->KategorienErfassen);
 
-    // 5 FrmLaufZieleinlauf: comes with its window.
+    // 5 FrmLaufZieleinlauf: the correction window of the time reading (Esc does not close it).
+    FrmLaufZieleinlauf = new TFrmLaufZieleinlauf(FrmLaufMain);
 
     // 6 FrmLaufReports: copies title, date, organizer and the version text into its layouts.
 #ifdef QUORVEL_MIT_REPORTS
@@ -76,7 +81,25 @@ ProgrammObjekte::ProgrammObjekte() {
     FrmSucheMemoText = new TFrmSucheMemoText(FrmLaufMain);
     FrmLaufMain->Freigeben(FrmLaufMain->DateiDatenexport);
 
-    // 18 FrmLaufHandeingabe: comes with its window (Esc does not close it).
+    // 18 FrmLaufHandeingabe (Esc does not close it).
+    FrmLaufHandeingabe = new TFrmLaufHandeingabe(FrmLaufMain);
+
+    // Menu "Laufzeiten".
+    laufzeiten::StartnummernPruefen = [](laufzeiten::Pruefanlass anlass) {
+        return FrmDoppelteStartnummer->StartnummernPruefen(
+            anlass == laufzeiten::Pruefanlass::Einlesen ? TFrmDoppelteStartnummer::Anlass::LaufzeitenEinlesen
+                                                        : TFrmDoppelteStartnummer::Anlass::Handeingabe);
+    };
+    const std::pair<QAction*, void (TFrmLaufMain::*)()> laufzeitenBefehle[] = {
+        {FrmLaufMain->LaufzeitenEinlesen, &TFrmLaufMain::LaufzeitenEinlesenClick},
+        {FrmLaufMain->LaufzeitenBerechnen, &TFrmLaufMain::LaufzeitenBerechnenClick},
+        {FrmLaufMain->LaufzeitenHandeingabe, &TFrmLaufMain::LaufzeitenHandeingabeClick},
+    };
+    for (const auto& [punkt, befehl] : laufzeitenBefehle) {
+        QObject::connect(punkt, &QAction::triggered, FrmLaufMain,
+                         [befehl] { ui::befehl([befehl] { (FrmLaufMain->*befehl)(); }, FrmLaufMain); });
+        FrmLaufMain->Freigeben(punkt);
+    }
 
     // Esc rows, in their order: participant window, category window, start-number print window,
     // category selection, memo tool, registration import, diploma window, start-number search,
@@ -95,6 +118,9 @@ ProgrammObjekte::ProgrammObjekte() {
 }
 
 ProgrammObjekte::~ProgrammObjekte() {
+    laufzeiten::StartnummernPruefen = nullptr;
+    delete FrmLaufHandeingabe;
+    FrmLaufHandeingabe = nullptr;
     delete FrmLaufMeldung;
     FrmLaufMeldung = nullptr;
     delete FrmSelectKategorie; // each clears its instance pointer
@@ -106,6 +132,8 @@ ProgrammObjekte::~ProgrammObjekte() {
     FrmLaufDatenTest = nullptr;
     delete FrmLaufInfo;
     FrmLaufInfo = nullptr;
+    delete FrmLaufZieleinlauf;
+    FrmLaufZieleinlauf = nullptr;
 #ifdef QUORVEL_MIT_REPORTS
     delete FrmLaufReports;
     FrmLaufReports = nullptr;

@@ -560,10 +560,11 @@ Berechnung LaufzeitenBerechnen(TDM& dm, const QString& keineZeit, const QString&
 
 // ---- hand entry -------------------------------------------------------------------------------
 
-int HandStartnummer(const QString& nummerText) {
+std::optional<qint64> HandStartnummer(const QString& nummerText) {
+    const QString s = nummerText.trimmed();
     qint64 n = 0;
-    if (nummerText.size() > 10 || !ganzzahl(nummerText, &n) || n <= 0 || n > 1000000000) return 0;
-    return static_cast<int>(n);
+    if (s.size() > 10 || !ganzzahl(s, &n)) return std::nullopt;
+    return n;
 }
 
 QString HandzeitMarke(int ergebnis) {
@@ -586,9 +587,9 @@ int HandzeitVerarbeiten(TDM& dm, QString& zeile) {
         ++anfang;
     s = s.mid(anfang);
     const qsizetype blank = s.indexOf(QLatin1Char(' '));
-    const QString nummerRoh = blank < 0 ? QString() : s.left(blank);
-    qint64 n = 0;
-    if (nummerRoh.size() > 10 || !ganzzahl(nummerRoh, &n)) return Tippfehler;
+    const std::optional<qint64> nummer = HandStartnummer(blank < 0 ? QString() : s.left(blank));
+    if (!nummer) return Tippfehler;
+    const qint64 n = *nummer;
     const QString nummerText = QString::number(n);
     // 0 and the numbers below it mark participants without a start number: never a hand time.
     if (n <= 0 || !dm.TableTeilnehmer->locate({QStringLiteral("STARTNUM")}, {QVariant(n)}))

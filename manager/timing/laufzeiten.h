@@ -24,6 +24,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace laufzeiten {
@@ -131,8 +132,9 @@ constexpr int HandzeileMaxLaenge = 40;
 // becomes the number, a blank and the run-time text.
 int HandzeitVerarbeiten(TDM& dm, QString& zeile);
 
-// The start number of a hand-time number text; 0 when it is not a whole number above 0.
-int HandStartnummer(const QString& nummerText);
+// The number of a typed start-number text (blanks around it allowed); empty when it is no whole
+// number of at most ten digits.
+std::optional<qint64> HandStartnummer(const QString& nummerText);
 
 // Times of a participant captured at the finish or read from a time file (not by an earlier hand
 // entry), which a hand entry would replace; empty when there are none.

@@ -112,8 +112,9 @@ TEST_F(Handzeit, CapturedTimesAreNamedButAnEarlierHandEntryIsNot) {
     ASSERT_EQ(HandzeitVerarbeiten(*m_dm, zeile), Gespeichert);
     ASSERT_TRUE(t.locate({QStringLiteral("STARTNUM")}, {101}));
     EXPECT_EQ(erfassteZeiten(*m_dm), QString());
-    EXPECT_EQ(HandStartnummer(QStringLiteral("007")), 7);
-    EXPECT_EQ(HandStartnummer(QStringLiteral("7a")), 0);
+    EXPECT_EQ(HandStartnummer(QStringLiteral(" 007")), 7);
+    EXPECT_EQ(HandStartnummer(QStringLiteral("-3")), -3);
+    EXPECT_EQ(HandStartnummer(QStringLiteral("7a")), std::nullopt);
 }
 
 } // namespace
