@@ -79,7 +79,10 @@ void TFrmLaufZieleinlauf::btTransferZieleinlaufClick() {
 }
 
 bool TFrmLaufZieleinlauf::event(QEvent* e) {
-    if (e->type() == QEvent::WindowActivate) FormActivate();
+    // The flag is cleared when the window is shown. A later activation (a message box over the
+    // window closed) finds it cleared already, and an activation that the window system delivers
+    // late, after "Zeiten übernehmen" was pressed, must not take the acceptance back.
+    if (e->type() == QEvent::Show) FormActivate();
     return QDialog::event(e);
 }
 
