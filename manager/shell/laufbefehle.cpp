@@ -3,6 +3,7 @@
 #include "database/laufdatamodul.h"
 #include "manager/registration/laufkategorien.h"
 #include "manager/registration/laufsuchememotext.h"
+#include "manager/registration/laufteilnehmer.h"
 #include "manager/shell/dateigruppe.h"
 #include "manager/shell/laufdatentest.h"
 #include "manager/shell/laufinfo.h"
@@ -29,6 +30,13 @@ void TFrmLaufMain::InfoClick() {
 
 void TFrmLaufMain::KategorienErfassenClick() {
     FrmLaufKategorien->exec();
+    while (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
+}
+
+void TFrmLaufMain::TeilnehmerErfassenClick() {
+    FrmLaufTeilnehmer->exec();
+    // A command of the window that failed midway may have left the hourglass.
     while (QApplication::overrideCursor())
         QApplication::restoreOverrideCursor();
 }

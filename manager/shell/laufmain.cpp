@@ -304,6 +304,8 @@ void TFrmLaufMain::menueAufbauen() {
     connect(Info, &QAction::triggered, this, [this] { ui::befehl([this] { InfoClick(); }, this); });
     connect(KategorienErfassen, &QAction::triggered, this,
             [this] { ui::befehl([this] { KategorienErfassenClick(); }, this); });
+    connect(TeilnehmerErfassen, &QAction::triggered, this,
+            [this] { ui::befehl([this] { TeilnehmerErfassenClick(); }, this); });
 }
 
 QPrintDialog* TFrmLaufMain::PrintDialog() {

@@ -102,6 +102,7 @@ public:
     void DateiBeendenClick();
     void KategorienErfassenClick();
     void InfoClick();
+    void TeilnehmerErfassenClick();
     void DienstprogrammeDatenTestClick();
     void DienstprogrammeDatenbankReIndexClick();
     void DateiDBspeichernClick(); // database copy for the capture station or a second computer

@@ -6,6 +6,9 @@
 #include "manager/registration/laufmeldung.h"
 #include "manager/registration/laufselectkategorie.h"
 #include "manager/registration/laufsuchememotext.h"
+#include "manager/registration/laufsuchename.h"
+#include "manager/registration/laufsuchestartnummer.h"
+#include "manager/registration/laufteilnehmer.h"
 #include "manager/shell/laufdatentest.h"
 #include "manager/shell/laufinfo.h"
 #include "manager/shell/laufmain.h"
@@ -33,7 +36,12 @@ ProgrammObjekte::ProgrammObjekte() {
     FrmLaufMain = new TFrmLaufMain();
     TastenVerteilung& tasten = *FrmLaufMain->Tasten;
 
-    // 3 FrmLaufTeilnehmer: comes with its window.
+    // 3 FrmLaufTeilnehmer: loads the place and club lists. Its items of windows still to come
+    // stay disabled with the main window's hint.
+    FrmLaufTeilnehmer = new TFrmLaufTeilnehmer(FrmLaufMain);
+    FrmLaufTeilnehmer->NichtVerfuegbar(TFrmLaufMain::nochNichtVerfuegbar());
+    FrmLaufMain->Freigeben(FrmLaufMain->TeilnehmerErfassen);
+    tasten.TeilnehmerFenster(FrmLaufTeilnehmer, [] { FrmLaufTeilnehmer->KategorienFiltern(); });
 
     // 4 FrmLaufKategorien
     FrmLaufKategorien = new TFrmLaufKategorien(FrmLaufMain);
@@ -49,7 +57,9 @@ ProgrammObjekte::ProgrammObjekte() {
     FrmLaufReports->LabelsAktualisieren();
 #endif
 
-    // 7 FrmSucheName, 8 FrmSucheStartnummer: come with their windows.
+    // 7 FrmSucheName, 8 FrmSucheStartnummer: placed over the participant window that opens them.
+    FrmSucheName = new TFrmSucheName(FrmLaufTeilnehmer);
+    FrmSucheStartnummer = new TFrmSucheStartnummer(FrmLaufTeilnehmer);
 
     // 9 FrmDoppelteStartnummer: the time reading, the hand entry and the late-registration import
     // call its check.
@@ -104,6 +114,7 @@ ProgrammObjekte::ProgrammObjekte() {
     // Esc rows, in their order: participant window, category window, start-number print window,
     // category selection, memo tool, registration import, diploma window, start-number search,
     // name search, duplicate start-number report (each added with its window), then these two.
+    tasten.EscZiel(FrmLaufTeilnehmer, [] { FrmLaufTeilnehmer->FensterschliessenClick(); });
     // The category window closes once the grid has had the key: a row edit that the grid cancels
     // is gone before the close rule looks at the row.
     tasten.EscZiel(FrmLaufKategorien, [] {
@@ -112,6 +123,9 @@ ProgrammObjekte::ProgrammObjekte() {
     });
     tasten.EscZiel(FrmSelectKategorie, [] { FrmSelectKategorie->FensterSchliessenClick(); });
     tasten.EscZiel(FrmLaufMeldung, [] { FrmLaufMeldung->FensterSchliessenClick(); });
+    // Both searches close as cancelled.
+    tasten.EscZiel(FrmSucheStartnummer, [] { FrmSucheStartnummer->close(); });
+    tasten.EscZiel(FrmSucheName, [] { FrmSucheName->close(); });
     tasten.EscZiel(FrmDoppelteStartnummer, [] { FrmDoppelteStartnummer->close(); });
     tasten.EscZiel(FrmLaufDatenTest, [] { FrmLaufDatenTest->hide(); });
     tasten.EscZiel(FrmLaufInfo, [] { FrmLaufInfo->close(); });
@@ -132,12 +146,18 @@ ProgrammObjekte::~ProgrammObjekte() {
     FrmLaufDatenTest = nullptr;
     delete FrmLaufInfo;
     FrmLaufInfo = nullptr;
+    delete FrmSucheStartnummer;
+    FrmSucheStartnummer = nullptr;
+    delete FrmSucheName;
+    FrmSucheName = nullptr;
     delete FrmLaufZieleinlauf;
     FrmLaufZieleinlauf = nullptr;
 #ifdef QUORVEL_MIT_REPORTS
     delete FrmLaufReports;
     FrmLaufReports = nullptr;
 #endif
+    delete FrmLaufTeilnehmer;
+    FrmLaufTeilnehmer = nullptr;
     delete FrmLaufMain;
     FrmLaufMain = nullptr;
     delete DM; // clears DM

@@ -1,0 +1,605 @@
+#include "manager/registration/laufteilnehmer.h"
+
+#include "database/laufdatamodul.h"
+#include "manager/registration/laufsuchename.h"
+#include "manager/registration/laufsuchestartnummer.h"
+#include "manager/registration/teilnehmerlogik.h"
+#include "platform/dbui/dbui.h"
+#include "platform/table/table.h"
+#include "platform/text/cp1252.h"
+#include "platform/ui/befehl.h"
+#include "platform/ui/messagebox.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QShowEvent>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+TFrmLaufTeilnehmer* FrmLaufTeilnehmer = nullptr;
+
+namespace {
+
+const char* const kHinweis = "quorvelHinweis"; // the item's own hint, kept while it is disabled
+
+// A list file of the data directory (Ortsnamen.txt, Clubnamen.txt), one name a line; empty when
+// the file is missing.
+QStringList listeLesen(const QString& name) {
+    QFile f(tbl::resolvePath(QDir::currentPath(), name));
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    QStringList zeilen = text::splitLines(text::decode(f.readAll()));
+    zeilen.removeAll(QString());
+    return zeilen;
+}
+
+// A caption shows "&" as an accelerator mark; a club name is shown as it is written.
+QString alsText(QString s) {
+    return s.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+} // namespace
+
+TFrmLaufTeilnehmer::TFrmLaufTeilnehmer(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("FrmLaufTeilnehmer"));
+    setWindowTitle(QStringLiteral("Teilnehmererverwaltung"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    resize(980, 810);
+
+    auto* aussen = new QVBoxLayout(this);
+    aussen->setContentsMargins(0, 0, 0, 0);
+    aussen->setSpacing(0);
+
+    menueAufbauen();
+    aussen->setMenuBar(MainMenu);
+
+    // --- top row ---------------------------------------------------------------------------
+    auto* oben = new QWidget(this);
+    oben->setObjectName(QStringLiteral("PanelOben"));
+    oben->setFixedHeight(78);
+    aussen->addWidget(oben);
+
+    btTabellenansicht = new QPushButton(QStringLiteral("Tabellenansicht / Einzelansicht"), oben);
+    btTabellenansicht->setObjectName(QStringLiteral("btTabellenansicht"));
+    btTabellenansicht->setGeometry(16, 10, 260, 30);
+    // Enter in a box must not toggle the view: no button of this window is a default button.
+    btTabellenansicht->setAutoDefault(false);
+    connect(btTabellenansicht, &QPushButton::clicked, this,
+            [this] { ui::befehl([this] { btTabellenansichtClick(); }, this); });
+
+    cbNichtteilnehmerAusblenden =
+        new QCheckBox(QStringLiteral("deaktivierte Teilnehmer (-1) ausblenden"), oben);
+    cbNichtteilnehmerAusblenden->setObjectName(QStringLiteral("cbNichtteilnehmerAusblenden"));
+    cbNichtteilnehmerAusblenden->setGeometry(18, 48, 300, 22);
+    connect(cbNichtteilnehmerAusblenden, &QCheckBox::clicked, this,
+            [this] { ui::befehl([this] { TeilnehmerFiltern(); }, this); });
+
+    DBNavigator1 = new dbui::DBNavigator(oben);
+    DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
+    DBNavigator1->setGeometry(330, 12, 340, 34);
+    DBNavigator1->setDataSource(DM->DSTeilnehmer);
+    // The category filter is off while a button acts, so that the category table's own pending
+    // record is settled first, and set again for the participant the button leads to.
+    DBNavigator1->vorAktion = [](dbui::DBNavigator::Knopf) { DM->TableKategorie->setFiltered(false); };
+    connect(DBNavigator1, &dbui::DBNavigator::geklickt, this,
+            [this] { ui::befehl([this] { KategorienFiltern(); }, this); });
+
+    PanelWarten = new QFrame(oben);
+    PanelWarten->setObjectName(QStringLiteral("PanelWarten"));
+    PanelWarten->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    PanelWarten->setLineWidth(3);
+    PanelWarten->setAutoFillBackground(true);
+    {
+        QPalette p = PanelWarten->palette();
+        p.setColor(QPalette::Window, QColor(255, 0, 255)); // fuchsia
+        PanelWarten->setPalette(p);
+        auto* text = new QLabel(QStringLiteral("Daten werden kopiert bitte warten..."), PanelWarten);
+        QFont f = text->font();
+        f.setPointSize(11);
+        f.setBold(true);
+        text->setFont(f);
+        text->setAlignment(Qt::AlignCenter);
+        auto* lay = new QHBoxLayout(PanelWarten);
+        lay->addWidget(text);
+    }
+    PanelWarten->setGeometry(690, 8, 274, 60);
+    PanelWarten->hide();
+
+    // --- the two views in one rectangle ----------------------------------------------------------
+    Ansichten = new QStackedWidget(this);
+    Ansichten->setObjectName(QStringLiteral("Ansichten"));
+    aussen->addWidget(Ansichten, 1);
+
+    panelAufbauen();
+    Ansichten->addWidget(PanelTeilnehmer);
+
+    DBGridTeilnehmer = new dbui::DBGrid(Ansichten);
+    DBGridTeilnehmer->setObjectName(QStringLiteral("DBGridTeilnehmer"));
+    {
+        QFont f = DBGridTeilnehmer->font();
+        f.setPointSize(8);
+        DBGridTeilnehmer->setFont(f);
+        DBGridTeilnehmer->verticalHeader()->setDefaultSectionSize(QFontMetrics(f).height() + 6);
+    }
+    DBGridTeilnehmer->setDataSource(DM->DSTeilnehmer);
+    // What the grid writes passes the same checks as the panel's boxes, and more: a time the time
+    // conversion cannot read would end every later run-time computation with an error.
+    DBGridTeilnehmer->setPruefer(QStringLiteral("STARTZEIT"), teilnehmer::ZeitPruefen);
+    DBGridTeilnehmer->setPruefer(QStringLiteral("ZIELZEIT"), teilnehmer::ZeitPruefen);
+    DBGridTeilnehmer->setPruefer(QStringLiteral("STARTNUM"), teilnehmer::StartnummerPruefen);
+    Ansichten->addWidget(DBGridTeilnehmer);
+
+    m_ortsliste = listeLesen(QStringLiteral("Ortsnamen.txt"));
+    m_clubliste = listeLesen(QStringLiteral("Clubnamen.txt"));
+    Ort->setItems(m_ortsliste);
+    Club->setItems(m_clubliste);
+
+    Tabellenansicht = false;
+    ansichtZeigen();
+}
+
+TFrmLaufTeilnehmer::~TFrmLaufTeilnehmer() = default;
+
+// --- building ----------------------------------------------------------------------------------
+
+QAction* TFrmLaufTeilnehmer::punkt(QMenu* menu, const char* name, const QString& caption,
+                                   const QString& hinweis, const QKeySequence& taste) {
+    auto* a = new QAction(caption, this);
+    a->setObjectName(QLatin1String(name));
+    a->setProperty(kHinweis, hinweis);
+    a->setToolTip(hinweis.isEmpty() ? caption : hinweis);
+    a->setStatusTip(hinweis);
+    if (!taste.isEmpty()) {
+        a->setShortcut(taste);
+        a->setShortcutContext(Qt::WindowShortcut);
+        addAction(a); // the key works while the window is active, whether or not the menu is open
+    }
+    if (menu) menu->addAction(a);
+    return a;
+}
+
+void TFrmLaufTeilnehmer::menueAufbauen() {
+    MainMenu = new QMenuBar(this);
+    MainMenu->setObjectName(QStringLiteral("MainMenu"));
+    auto menue = [this](const char* name, const QString& titel) {
+        QMenu* m = MainMenu->addMenu(titel);
+        m->setObjectName(QLatin1String(name));
+        m->setToolTipsVisible(true);
+        return m;
+    };
+
+    Fensterschliessen = punkt(nullptr, "Fensterschliessen", QStringLiteral("Fenster schliessen"));
+    MainMenu->addAction(Fensterschliessen);
+    Datensatz = menue("Datensatz", QStringLiteral("Datensatz"));
+    Suchen = menue("Suchen", QStringLiteral("Teilnehmer suchen"));
+    Zwischenablage = menue("Zwischenablage", QStringLiteral("Zwischenablage"));
+    Datenloeschen = menue("Datenloeschen", QStringLiteral("Daten löschen"));
+    ImportExport = menue("ImportExport", QStringLiteral("Import/Export"));
+    Drucken = menue("Drucken", QStringLiteral("Drucken"));
+    Dienst = menue("Dienst", QStringLiteral("Dienstprogramme"));
+
+    DatensatzHinzufuegen = punkt(Datensatz, "DatensatzHinzufuegen",
+                                 QStringLiteral("neuen Datensatz erzeugen"), {}, QKeySequence(Qt::Key_F1));
+    DatensatzKopieren =
+        punkt(Datensatz, "DatensatzKopieren", QStringLiteral("neuen Datensatz mit selber Adresse erzeugen"),
+              {}, QKeySequence(Qt::SHIFT | Qt::Key_F1));
+
+    SuchenName = punkt(Suchen, "SuchenName", QStringLiteral("nach Name"), {}, QKeySequence(Qt::Key_F2));
+    SuchenStartnummer =
+        punkt(Suchen, "SuchenStartnummer", QStringLiteral("nach Startnummer"), {}, QKeySequence(Qt::Key_F3));
+    SuchenVerein = punkt(Suchen, "SuchenVerein", QStringLiteral("nach Verein"), {}, QKeySequence(Qt::Key_F4));
+
+    ZwischenablageEmailadresse =
+        punkt(Zwischenablage, "ZwischenablageEmailadresse", QStringLiteral("aktuelle e-Mailadresse"), {},
+              QKeySequence(Qt::CTRL | Qt::Key_E));
+    ZwischenablageAlleEmailadressen =
+        punkt(Zwischenablage, "ZwischenablageAlleEmailadressen", QStringLiteral("alle e-Mailadressen"), {},
+              QKeySequence(Qt::CTRL | Qt::Key_F));
+
+    TeilnehmerDeaktivieren =
+        punkt(Datenloeschen, "TeilnehmerDeaktivieren", QStringLiteral("alle Teilnehmer deaktivieren"),
+              QStringLiteral("alle Startnummern werden auf -1 gesetzt"));
+    StartnummernLoeschen =
+        punkt(Datenloeschen, "StartnummernLoeschen", QStringLiteral("alle Startnummern löschen"),
+              QStringLiteral("alle aktiven Startnummern werden auf 0 gesetzt"));
+    ZeitenLoeschen = punkt(Datenloeschen, "ZeitenLoeschen", QStringLiteral("alle Zeiten löschen"));
+    StertgeldLoeschen = punkt(Datenloeschen, "StertgeldLoeschen", QStringLiteral("alle Startgelder löschen"));
+    RanglisteLoeschen =
+        punkt(Datenloeschen, "RanglisteLoeschen", QStringLiteral("Ranglistenversand löschen"));
+    TeilnehmerdatenbankLoeschen =
+        punkt(Datenloeschen, "TeilnehmerdatenbankLoeschen", QStringLiteral("Teilnehmerdatenbank löschen"));
+
+    DatensatzImport =
+        punkt(ImportExport, "DatensatzImport", QStringLiteral("Nachmeldungen importieren (Hauptrechner)"));
+    DatensatzExport = punkt(ImportExport, "DatensatzExport",
+                            QStringLiteral("Nachmeldungen exportieren (Nachmelderechner)"));
+    AnmeldungEinlesen =
+        punkt(ImportExport, "AnmeldungEinlesen", QStringLiteral("Elektronische Anmeldungen einlesen"), {},
+              QKeySequence(Qt::CTRL | Qt::Key_A));
+
+    DruckenStartnummer = punkt(Drucken, "DruckenStartnummer", QStringLiteral("aktuelle Startnummer drucken"));
+    DruckenDiplom = punkt(Drucken, "DruckenDiplom", QStringLiteral("aktuelles Diplom drucken"));
+
+    DienstUpdateOrtschaften =
+        punkt(Dienst, "DienstUpdateOrtschaften", QStringLiteral("Ortschaftenliste ergänzen"),
+              QStringLiteral("fügt neue Ortschaften zur Auswahlliste hinzu"));
+    DienstUpdateClubs = punkt(Dienst, "DienstUpdateClubs", QStringLiteral("Clubnamenliste ergänzen"));
+    DienstStartnummern = punkt(Dienst, "DienstStartnummern", QStringLiteral("Startnummern zuteilen"),
+                               QStringLiteral("allen aktiven Teilnehmern eine Startnummer zuteilen"));
+    DienstMemo = punkt(Dienst, "DienstMemo", QStringLiteral("Memofeld ergänzen / löschen"),
+                       QStringLiteral("Text in Memofeld einfügen / löschen"));
+
+    PopupStartnummer = new QMenu(this);
+    PopupStartnummer->setObjectName(QStringLiteral("PopupStartnummer"));
+    StartnummerDrucken =
+        punkt(PopupStartnummer, "StartnummerDrucken", QStringLiteral("aktuelle Startnummer drucken"));
+
+    // The commands of this window.
+    connect(Fensterschliessen, &QAction::triggered, this, [this] { FensterschliessenClick(); });
+    connect(DatensatzHinzufuegen, &QAction::triggered, this,
+            [this] { ui::befehl([this] { DatensatzHinzufuegenClick(false); }, this); });
+    connect(DatensatzKopieren, &QAction::triggered, this,
+            [this] { ui::befehl([this] { DatensatzHinzufuegenClick(true); }, this); });
+    connect(Suchen, &QMenu::aboutToShow, this, [this] { ui::befehl([this] { SuchenClick(); }, this); });
+    connect(SuchenName, &QAction::triggered, this, [this] { SuchenNameClick(); });
+    connect(SuchenStartnummer, &QAction::triggered, this, [this] { SuchenStartnummerClick(); });
+    connect(SuchenVerein, &QAction::triggered, this, [this] { SuchenVereinClick(); });
+
+    // The items whose windows or commands come later stay disabled until then.
+    m_spaeter = {ZwischenablageEmailadresse,
+                 ZwischenablageAlleEmailadressen,
+                 TeilnehmerDeaktivieren,
+                 StartnummernLoeschen,
+                 ZeitenLoeschen,
+                 StertgeldLoeschen,
+                 RanglisteLoeschen,
+                 TeilnehmerdatenbankLoeschen,
+                 DatensatzImport,
+                 DatensatzExport,
+                 AnmeldungEinlesen,
+                 DruckenStartnummer,
+                 DruckenDiplom,
+                 DienstUpdateOrtschaften,
+                 DienstUpdateClubs,
+                 DienstStartnummern,
+                 DienstMemo,
+                 StartnummerDrucken};
+    for (QAction* a : m_spaeter)
+        a->setEnabled(false);
+}
+
+void TFrmLaufTeilnehmer::NichtVerfuegbar(const QString& hinweis) {
+    for (QAction* a : m_spaeter) {
+        if (a->isEnabled()) continue;
+        a->setToolTip(hinweis);
+        a->setStatusTip(hinweis);
+    }
+}
+
+void TFrmLaufTeilnehmer::Freigeben(QAction* punkt) {
+    const QString hinweis = punkt->property(kHinweis).toString();
+    punkt->setToolTip(hinweis.isEmpty() ? punkt->text() : hinweis);
+    punkt->setStatusTip(hinweis);
+    punkt->setEnabled(true);
+}
+
+void TFrmLaufTeilnehmer::panelAufbauen() {
+    PanelTeilnehmer = new QWidget(this);
+    PanelTeilnehmer->setObjectName(QStringLiteral("PanelTeilnehmer"));
+    {
+        QFont f = PanelTeilnehmer->font();
+        f.setPointSize(11);
+        PanelTeilnehmer->setFont(f);
+    }
+    QWidget* p = PanelTeilnehmer;
+    tbl::DataSource* ds = DM->DSTeilnehmer;
+
+    // Each box has its label above it; rows are 74 pixels apart.
+    constexpr int hoehe = 30;
+    auto beschriftung = [p](const QString& text, int x, int y, QWidget* fuer) {
+        auto* l = new QLabel(text, p);
+        l->move(x, y);
+        l->adjustSize();
+        l->setBuddy(fuer);
+        return l;
+    };
+    auto edit = [&](const char* name, const char* feld, const QString& text, int x, int y, int breite) {
+        auto* e = new dbui::DBEdit(p);
+        e->setObjectName(QLatin1String(name));
+        e->setDataSource(ds);
+        e->setDataField(QLatin1String(feld));
+        e->setGeometry(x, y + 22, breite, hoehe);
+        beschriftung(text, x, y, e);
+        return e;
+    };
+    auto combo = [&](const char* name, const char* feld, const QString& text, const QString& hinweis, int x,
+                     int y, int breite) {
+        auto* c = new dbui::DBComboBox(p);
+        c->setObjectName(QLatin1String(name));
+        c->setDataSource(ds);
+        c->setDataField(QLatin1String(feld));
+        c->setToolTip(hinweis);
+        c->setGeometry(x, y + 22, breite, hoehe);
+        beschriftung(text, x, y, c);
+        return c;
+    };
+    auto haekchen = [&](const char* name, const char* feld, const QString& text, int x, int y) {
+        auto* c = new dbui::DBCheckBox(text, p);
+        c->setObjectName(QLatin1String(name));
+        c->setDataSource(ds);
+        c->setDataField(QLatin1String(feld));
+        c->move(x, y + 26);
+        c->adjustSize();
+        return c;
+    };
+
+    int y = 14;
+    DBEdit1 = edit("DBEdit1", "NAME", QStringLiteral("Name"), 20, y, 260);
+    DBEdit2 = edit("DBEdit2", "VORNAME", QStringLiteral("Vorname"), 300, y, 260);
+    DBEdit3 = edit("DBEdit3", "JAHRGANG", QStringLiteral("Jg"), 580, y, 48);
+    rgSex = new dbui::DBRadioGroup(QStringLiteral("Geschlecht"), p);
+    rgSex->setObjectName(QStringLiteral("rgSex"));
+    rgSex->setItems({QStringLiteral("weiblich"), QStringLiteral("männlich")},
+                    {QStringLiteral("w"), QStringLiteral("m")});
+    rgSex->setDataSource(ds);
+    rgSex->setDataField(QStringLiteral("SEX"));
+    rgSex->setGeometry(650, y - 2, 290, 58);
+    connect(rgSex, &dbui::DBRadioGroup::verlassen, this,
+            [this] { ui::befehl([this] { KategorienFiltern(); }, this); });
+
+    y += 74;
+    DBEdit4 = edit("DBEdit4", "STRASSE", QStringLiteral("Strasse"), 20, y, 260);
+    Ort = combo("Ort", "PLZ_ORT", QStringLiteral("PLZ Ort"), QStringLiteral("PLZ Ort"), 300, y, 328);
+    cbRangliste = haekchen("cbRangliste", "RANGLISTE", QStringLiteral("Rangliste per Post"), 650, y);
+    cbBezahlt = haekchen("cbBezahlt", "BEZAHLT", QStringLiteral("Startgeld Bezahlt"), 800, y);
+
+    y += 74;
+    DBEdit7 = edit("DBEdit7", "EMAIL", QStringLiteral("e-mail"), 20, y, 260);
+    Club =
+        combo("Club", "VEREIN", QStringLiteral("Clubbezeichnung"), QStringLiteral("Clubname"), 300, y, 328);
+    DBEditStartgeld = edit("DBEditStartgeld", "STARTGELD", QStringLiteral("Startgeld"), 650, y, 70);
+    DBEditStartgeld->setAlignment(Qt::AlignRight);
+    {
+        auto* fr = new QLabel(QStringLiteral("Fr."), p);
+        fr->setObjectName(QStringLiteral("lbFranken"));
+        fr->move(728, y + 27);
+        fr->adjustSize();
+    }
+
+    y += 74;
+    DBEdit6 = edit("DBEdit6", "STARTNUM", QStringLiteral("Startnummer"), 20, y, 110);
+    DBEdit6->setAlignment(Qt::AlignRight);
+    DBEdit6->setToolTip(QStringLiteral("0 = automatische Zuteilung    -1 = inaktiv"));
+    DBEdit6->setPruefer(teilnehmer::StartnummerPruefen);
+    DBEdit6->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(DBEdit6, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { PopupStartnummer->popup(DBEdit6->mapToGlobal(pos)); });
+
+    DBLookupCBKategorie = new dbui::DBLookupComboBox(p);
+    DBLookupCBKategorie->setObjectName(QStringLiteral("DBLookupCBKategorie"));
+    DBLookupComboBox2 = new dbui::DBLookupComboBox(p);
+    DBLookupComboBox2->setObjectName(QStringLiteral("DBLookupComboBox2"));
+    for (dbui::DBLookupComboBox* c : {DBLookupCBKategorie, DBLookupComboBox2}) {
+        c->setListSource(DM->DSKategorie);
+        c->setKeyField(QStringLiteral("CODE"));
+        c->setListField(c == DBLookupCBKategorie ? QStringLiteral("CODE") : QStringLiteral("KATEGORIE"));
+        c->setDataSource(ds);
+        c->setDataField(QStringLiteral("KATEGORIE"));
+        connect(c, &dbui::DBLookupComboBox::gewaehlt, this, [this](const QString& code) {
+            ui::befehl([this, code] { DBLookupCBKategorieClick(code); }, this);
+        });
+    }
+    DBLookupCBKategorie->setGeometry(150, y + 22, 90, hoehe);
+    beschriftung(QStringLiteral("Laufkategorie"), 150, y, DBLookupCBKategorie);
+    DBLookupComboBox2->setGeometry(250, y + 22, 378, hoehe);
+
+    y += 74;
+    DBMemo1 = new dbui::DBMemo(p);
+    DBMemo1->setObjectName(QStringLiteral("DBMemo1"));
+    DBMemo1->setDataSource(ds);
+    DBMemo1->setDataField(QStringLiteral("MEMO1"));
+    DBMemo1->setTabChangesFocus(true);
+    DBMemo1->setGeometry(20, y + 22, 920, 330);
+    beschriftung(QStringLiteral("Informationen für den Speaker"), 20, y, DBMemo1);
+
+    // The tab order of the form; the club box comes last.
+    QWidget* folge[] = {DBEdit1,
+                        DBEdit2,
+                        DBEdit3,
+                        rgSex,
+                        DBEdit4,
+                        Ort,
+                        DBEdit7,
+                        cbRangliste,
+                        cbBezahlt,
+                        DBEdit6,
+                        DBLookupCBKategorie,
+                        DBLookupComboBox2,
+                        DBEditStartgeld,
+                        DBMemo1,
+                        Club};
+    for (std::size_t i = 1; i < std::size(folge); ++i)
+        QWidget::setTabOrder(folge[i - 1], folge[i]);
+}
+
+void TFrmLaufTeilnehmer::ansichtZeigen() {
+    Ansichten->setCurrentWidget(Tabellenansicht ? static_cast<QWidget*>(DBGridTeilnehmer) : PanelTeilnehmer);
+}
+
+// --- opening and closing ------------------------------------------------------------------------
+
+void TFrmLaufTeilnehmer::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // Once per showing. Activation also comes back whenever a box over the window closes; running
+    // these steps then would make the first participant current under the user's hands.
+    if (!event->spontaneous()) FormActivate();
+}
+
+void TFrmLaufTeilnehmer::FormActivate() {
+    PanelWarten->hide();
+    ansichtZeigen();
+    ui::befehl([this] { teilnehmer::Oeffnen(*DM, cbNichtteilnehmerAusblenden->isChecked()); }, this);
+    if (Tabellenansicht)
+        DBGridTeilnehmer->setFocus();
+    else
+        DBEdit1->setFocus();
+}
+
+bool TFrmLaufTeilnehmer::eingabeUebernehmen() {
+    QWidget* fokus = QApplication::focusWidget();
+    if (!fokus || !isAncestorOf(fokus)) return true;
+    for (QWidget* w = fokus; w && w != this; w = w->parentWidget()) {
+        if (auto* feld = dynamic_cast<dbui::DatenFeld*>(w)) return feld->uebernehmen();
+    }
+    // A cell of the grid being edited hands its text over when its editor loses the focus.
+    if (fokus != DBGridTeilnehmer && DBGridTeilnehmer->isAncestorOf(fokus)) DBGridTeilnehmer->setFocus();
+    return true;
+}
+
+bool TFrmLaufTeilnehmer::FormClose() {
+    bool bleiben = false;
+    const bool ok = ui::befehl(
+        [this, &bleiben] {
+            if (!eingabeUebernehmen()) {
+                bleiben = true;
+                return;
+            }
+            tbl::Table& t = *DM->TableTeilnehmer;
+            switch (teilnehmer::SchliessenRegel(*DM)) {
+            case teilnehmer::Schliessen::NichtsOffen:
+                break;
+            case teilnehmer::Schliessen::Speichern:
+                t.post();
+                break;
+            case teilnehmer::Schliessen::Verwerfen:
+                t.cancel();
+                break;
+            case teilnehmer::Schliessen::Fragen:
+                // Typed data is never dropped without a word.
+                if (!ui::confirm(
+                        QStringLiteral("Der Teilnehmer hat keinen Namen oder keinen Vornamen und kann "
+                                       "so nicht gespeichert werden.\rWollen Sie die Eingaben verwerfen "
+                                       "und das Fenster schliessen?"),
+                        this)) {
+                    bleiben = true;
+                    return;
+                }
+                t.cancel();
+                break;
+            }
+            teilnehmer::NachSchliessen(*DM);
+        },
+        this);
+    return ok && !bleiben;
+}
+
+void TFrmLaufTeilnehmer::done(int result) {
+    // Every way of closing passes here: the menu item, Esc through the key routing, the close box.
+    if (!FormClose()) return;
+    QDialog::done(result);
+}
+
+void TFrmLaufTeilnehmer::keyPressEvent(QKeyEvent* event) {
+    // Esc is the key routing's: it closes this window once through FensterschliessenClick.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TFrmLaufTeilnehmer::FensterschliessenClick() {
+    close();
+}
+
+// --- filters and views -------------------------------------------------------------------------------
+
+void TFrmLaufTeilnehmer::KategorienFiltern() {
+    if (!isVisible()) return;
+    teilnehmer::KategorienFiltern(*DM);
+}
+
+void TFrmLaufTeilnehmer::TeilnehmerFiltern() {
+    teilnehmer::TeilnehmerFiltern(*DM, cbNichtteilnehmerAusblenden->isChecked());
+}
+
+void TFrmLaufTeilnehmer::btTabellenansichtClick() {
+    Tabellenansicht = !Tabellenansicht;
+    ansichtZeigen();
+    if (Tabellenansicht) {
+        DM->TableKategorie->setFiltered(false);
+        DBGridTeilnehmer->setFocus();
+    } else {
+        KategorienFiltern();
+    }
+}
+
+// --- records -------------------------------------------------------------------------------------
+
+void TFrmLaufTeilnehmer::DatensatzHinzufuegenClick(bool mitAdresse) {
+    teilnehmer::NeuerTeilnehmer(*DM, mitAdresse);
+    if (!Tabellenansicht) (mitAdresse ? DBEdit2 : DBEdit1)->setFocus();
+    KategorienFiltern();
+}
+
+void TFrmLaufTeilnehmer::DBLookupCBKategorieClick(const QString& code) {
+    teilnehmer::StartgeldUebernehmen(*DM, code);
+}
+
+// --- searches ------------------------------------------------------------------------------------
+
+void TFrmLaufTeilnehmer::SuchenClick() {
+    SuchenVerein->setText(alsText(teilnehmer::VereinSuchenText(*DM)));
+}
+
+void TFrmLaufTeilnehmer::SuchenNameClick() {
+    ui::befehl(
+        [this] {
+            DM->TableKategorie->setFiltered(false);
+            // Only a confirmed text is searched: Esc and the close box leave the participant alone.
+            if (FrmSucheName->exec() == QDialog::Accepted)
+                teilnehmer::SucheName(*DM, FrmSucheName->edName->text());
+        },
+        this);
+    ui::befehl([this] { KategorienFiltern(); }, this);
+}
+
+void TFrmLaufTeilnehmer::SuchenStartnummerClick() {
+    ui::befehl(
+        [this] {
+            FrmSucheStartnummer->exec();
+            if (FrmSucheStartnummer->Abgebrochen) return;
+            const QString text = FrmSucheStartnummer->edStartnummer->text();
+            const std::optional<qint32> nummer = teilnehmer::GanzeZahl(text);
+            if (!nummer) return; // the dialog does not close on such a text
+            DM->TableKategorie->setFiltered(false);
+            if (!teilnehmer::SucheStartnummer(*DM, *nummer))
+                ui::information(QStringLiteral("Die Startnummer ") + text +
+                                    QStringLiteral(" kann nicht gefunden werden."),
+                                this);
+        },
+        this);
+    ui::befehl([this] { KategorienFiltern(); }, this);
+}
+
+void TFrmLaufTeilnehmer::SuchenVereinClick() {
+    ui::befehl(
+        [] {
+            DM->TableKategorie->setFiltered(false);
+            teilnehmer::SucheVerein(*DM, DM->TableTeilnehmerVEREIN.asString());
+        },
+        this);
+    ui::befehl([this] { KategorienFiltern(); }, this);
+}
