@@ -247,7 +247,7 @@ TEST_F(ShellTest, HauptmenueWieVorgesehen) {
         {"Datei", "DateiBeenden", "Programm beenden", nullptr, false, true},
         {"Kategorien", "KategorienErfassen", "erfassen / auswählen", nullptr, false, true},
         {"Kategorien", "KategorienListeDrucken", "Liste Vorschau  / drucken", nullptr, false, false},
-        {"Teilnehmer", "TeilnehmerErfassen", "erfassen / bearbeiten", nullptr, false, false},
+        {"Teilnehmer", "TeilnehmerErfassen", "erfassen / bearbeiten", nullptr, false, true},
         {"Teilnehmer", "TeilnehmerStartgeldinfo",
          "Startgeldinformationen bei den Teilnehmerlisten sichtbar (ein/aus)", nullptr, true, true},
         {"Teilnehmer", "TeilnehmerListeNameInaktivDrucken",

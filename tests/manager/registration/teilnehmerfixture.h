@@ -1,0 +1,41 @@
+#pragma once
+// The whole program started on a small competition, with the participant window at hand, and
+// keys pressed as a user does: through the window, so that the key routing sees them.
+#include "database/laufdatamodul.h"
+#include "manager/registration/laufteilnehmer.h"
+#include "tests/manager/shell/shellfixture.h"
+
+#include <QTest>
+#include <QWidget>
+
+namespace teilnehmertest {
+
+using namespace shelltest;
+
+// A participant as the record rules would have saved it (LISTNAME filled).
+QVariantMap tn(const char* name, const char* vorname, const char* sex, int startnum, const char* verein = "");
+
+inline void druecken(QWidget* fenster, Qt::Key taste, Qt::KeyboardModifiers mod = Qt::NoModifier) {
+    QTest::keyClick(fenster->windowHandle(), taste, mod);
+}
+// Types ASCII text key by key into whatever has the focus in the window.
+void tippen(QWidget* fenster, const char* text);
+void aktivieren(QWidget* w);
+
+class TeilnehmerFensterTest : public ShellTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    void oeffnen();    // shows the window (not modal, so the test goes on) and makes it active
+    void schliessen(); // Esc through the key routing
+    QString name() const { return DM->TableTeilnehmerLISTNAME.asString(); }
+    int anzahl() const; // participants in the file
+    // Makes the participant current, as a search would.
+    void gehe(const char* listname);
+    QStringList kategorienImFilter() const; // CODEs the category table shows now
+
+    TFrmLaufTeilnehmer* F = nullptr;
+};
+
+} // namespace teilnehmertest

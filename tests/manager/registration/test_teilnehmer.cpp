@@ -1,0 +1,466 @@
+// The participant window driven as a user drives it: keys through the window (so that the key
+// routing sees them), clicks on its boxes, the main menu that opens it.
+#include "manager/registration/teilnehmerlogik.h"
+#include "manager/shell/laufmain.h"
+#include "platform/dbui/dbui.h"
+#include "tests/manager/registration/teilnehmerfixture.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTimer>
+
+using namespace teilnehmertest;
+
+namespace {
+
+// Chooses a row of a lookup box as the user does with the mouse: open the list, click the row.
+void waehlen(QComboBox* box, const QString& text) {
+    const int zeile = box->findText(text);
+    ASSERT_GE(zeile, 0) << text.toStdString();
+    box->showPopup();
+    QAbstractItemView* liste = box->view();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(liste->window()));
+    const QRect r = liste->visualRect(liste->model()->index(zeile, box->modelColumn()));
+    QTest::mouseClick(liste->viewport(), Qt::LeftButton, {}, r.center());
+    QTRY_VERIFY(!liste->window()->isVisible());
+}
+
+QString wert(const char* feld) {
+    return DM->TableTeilnehmer->field(QString::fromLatin1(feld)).asString();
+}
+
+} // namespace
+
+// --- entering a participant ------------------------------------------------------------------------
+
+TEST_F(TeilnehmerFensterTest, EinTeilnehmerGanzMitDerTastaturErfasst) {
+    const int vorher = anzahl();
+    QStringList fokusFolge;
+    auto fokus = [] { return QApplication::focusWidget(); };
+    // Tab, and note where the focus went (the radio group counts as one stop).
+    auto tab = [&] {
+        druecken(F, Qt::Key_Tab);
+        QWidget* w = fokus();
+        while (w && w->objectName().isEmpty())
+            w = w->parentWidget();
+        if (w && F->rgSex->isAncestorOf(w)) w = F->rgSex;
+        fokusFolge << (w ? w->objectName() : QString());
+    };
+
+    // Through the main menu, as the user opens it; the window is modal.
+    mitDialogen({{QStringLiteral("FrmLaufTeilnehmer"),
+                  [&](QWidget* w) {
+                      aktivieren(w);
+                      druecken(F, Qt::Key_F1);
+                      ASSERT_EQ(fokus(), F->DBEdit1);
+                      tippen(F, "Zeller");
+                      tab();
+                      tippen(F, "Anna");
+                      tab();
+                      tippen(F, "85");
+                      tab();
+                      druecken(F, Qt::Key_Space); // the focused button of the group: "weiblich"
+                      EXPECT_EQ(DM->TableTeilnehmerSEX.asString(), QStringLiteral("w"));
+                      while (F->rgSex->isAncestorOf(fokus()))
+                          druecken(F, Qt::Key_Tab);
+                      fokusFolge << fokus()->objectName();
+                      tippen(F, "Seeweg 3");
+                      tab();
+                      tippen(F, "3600 Thun");
+                      tab();
+                      tippen(F, "anna@example.ch");
+                      tab();
+                      druecken(F, Qt::Key_Space); // Rangliste per Post
+                      tab();
+                      druecken(F, Qt::Key_Space); // Startgeld bezahlt
+                      tab();
+                      tippen(F, "17");
+                      tab();
+                      tippen(F, "D"); // the first category of her sex beginning with D
+                      tab();
+                      tab();
+                      tab();
+                      tippen(F, "Erster Start");
+                      tab();
+                      tippen(F, "LV Thun");
+                      druecken(F, Qt::Key_Escape); // closes through the key routing; saved
+                  }}},
+                [] { FrmLaufMain->TeilnehmerErfassen->trigger(); });
+
+    EXPECT_FALSE(F->isVisible());
+    EXPECT_EQ(
+        fokusFolge,
+        (QStringList{QStringLiteral("DBEdit2"), QStringLiteral("DBEdit3"), QStringLiteral("rgSex"),
+                     QStringLiteral("DBEdit4"), QStringLiteral("Ort"), QStringLiteral("DBEdit7"),
+                     QStringLiteral("cbRangliste"), QStringLiteral("cbBezahlt"), QStringLiteral("DBEdit6"),
+                     QStringLiteral("DBLookupCBKategorie"), QStringLiteral("DBLookupComboBox2"),
+                     QStringLiteral("DBEditStartgeld"), QStringLiteral("DBMemo1"), QStringLiteral("Club")}));
+    EXPECT_EQ(anzahl(), vorher + 1);
+    EXPECT_TRUE(m_meldungen.empty());
+
+    // Closing left NAME order without filters; the new participant is on disk.
+    EXPECT_EQ(DM->TableTeilnehmer->indexName(), QStringLiteral("NAME"));
+    EXPECT_FALSE(DM->TableTeilnehmer->filtered());
+    EXPECT_FALSE(DM->TableKategorie->filtered());
+    ASSERT_TRUE(DM->TableTeilnehmer->locate({QStringLiteral("NAME")}, {QStringLiteral("Zeller")}));
+    const std::pair<const char*, const char*> erwartet[] = {
+        {"VORNAME", "Anna"},          {"LISTNAME", "Zeller Anna"},
+        {"JAHRGANG", "85"},           {"SEX", "w"},
+        {"STRASSE", "Seeweg 3"},      {"PLZ_ORT", "3600 Thun"},
+        {"EMAIL", "anna@example.ch"}, {"RANGLISTE", "True"},
+        {"BEZAHLT", "True"},          {"STARTNUM", "17"},
+        {"KATEGORIE", "D1"},          {"STARTGELD", "20"},
+        {"MEMO1", "Erster Start"},    {"VEREIN", "LV Thun"},
+    };
+    for (const auto& [feld, text] : erwartet)
+        EXPECT_EQ(wert(feld), QString::fromUtf8(text)) << feld;
+}
+
+// --- the category lists follow the participant's sex ----------------------------------------------
+
+TEST_F(TeilnehmerFensterTest, KategorienlistenNachGeschlecht) {
+    oeffnen();
+    const struct {
+        const char* teilnehmer;
+        QStringList codes;
+        QStringList namen;
+    } faelle[] = {
+        {"Amsel Eva", {"D1", "U1", "D2"}, {"Damen", "Alle", "Damen II"}},
+        {"Bach Urs", {"H1", "U1"}, {"Herren", "Alle"}},
+        {"Egli Ida", {"U1"}, {"Alle"}}, // an empty SEX: the categories for all only
+    };
+    for (const auto& f : faelle) {
+        gehe(f.teilnehmer);
+        EXPECT_EQ(kategorienImFilter(), f.codes) << f.teilnehmer;
+        QStringList imKurzen, imLangen;
+        for (int i = 0; i < F->DBLookupCBKategorie->count(); ++i)
+            imKurzen << F->DBLookupCBKategorie->itemText(i);
+        for (int i = 0; i < F->DBLookupComboBox2->count(); ++i)
+            imLangen << F->DBLookupComboBox2->itemText(i);
+        EXPECT_EQ(imKurzen, f.codes) << f.teilnehmer;
+        EXPECT_EQ(imLangen, f.namen) << f.teilnehmer;
+    }
+
+    // Changing the sex and leaving the group: the lists follow.
+    gehe("Egli Ida");
+    F->rgSex->button(1)->setFocus();
+    QTest::mouseClick(F->rgSex->button(1), Qt::LeftButton); // "männlich"
+    F->DBEdit4->setFocus();
+    EXPECT_EQ(kategorienImFilter(), (QStringList{"H1", "U1"}));
+
+    // The grid view shows every category; back in the panel they are filtered again.
+    F->btTabellenansicht->click();
+    EXPECT_FALSE(DM->TableKategorie->filtered());
+    F->btTabellenansicht->click();
+    EXPECT_EQ(kategorienImFilter(), (QStringList{"H1", "U1"}));
+}
+
+// --- the entry-fee copy ---------------------------------------------------------------------------
+
+TEST_F(TeilnehmerFensterTest, StartgeldKommtMitDerKategorie) {
+    oeffnen();
+    gehe("Bach Urs");
+    waehlen(F->DBLookupComboBox2, QStringLiteral("Herren"));
+    EXPECT_EQ(wert("KATEGORIE"), QStringLiteral("H1"));
+    EXPECT_EQ(wert("STARTGELD"), QStringLiteral("25"));
+    EXPECT_EQ(F->DBEditStartgeld->text(), QStringLiteral("25"));
+
+    // A fee typed by hand is overwritten when the same category is chosen again, in either box.
+    F->DBEditStartgeld->setFocus();
+    F->DBEditStartgeld->selectAll();
+    tippen(F, "99");
+    F->DBLookupCBKategorie->setFocus();
+    EXPECT_EQ(wert("STARTGELD"), QStringLiteral("99"));
+    waehlen(F->DBLookupCBKategorie, QStringLiteral("H1"));
+    EXPECT_EQ(wert("STARTGELD"), QStringLiteral("25"));
+    waehlen(F->DBLookupComboBox2, QStringLiteral("Alle"));
+    EXPECT_EQ(wert("KATEGORIE"), QStringLiteral("U1"));
+    EXPECT_EQ(wert("STARTGELD"), QStringLiteral("10"));
+
+    druecken(F, Qt::Key_Down); // saved by the move
+    gehe("Bach Urs");
+    EXPECT_EQ(wert("STARTGELD"), QStringLiteral("10"));
+}
+
+// --- hiding deactivated participants ----------------------------------------------------------------
+
+TEST_F(TeilnehmerFensterTest, DeaktivierteAusblenden) {
+    oeffnen();
+    EXPECT_EQ(name(), QStringLiteral("Amsel Eva")); // the first of all
+    gehe("Dorn Max");
+    QTest::mouseClick(F->cbNichtteilnehmerAusblenden, Qt::LeftButton);
+    EXPECT_EQ(name(), QStringLiteral("Bach Urs")); // the first with a number of 0 or more
+    EXPECT_EQ(DM->TableTeilnehmer->recordCount(), 6);
+    EXPECT_EQ(kategorienImFilter(), (QStringList{"H1", "U1"}));
+
+    gehe("Dorn Max");
+    QTest::mouseClick(F->cbNichtteilnehmerAusblenden, Qt::LeftButton);
+    EXPECT_EQ(name(), QStringLiteral("Amsel Eva"));
+    EXPECT_EQ(DM->TableTeilnehmer->recordCount(), 8);
+
+    // The box survives closing; opening with it ticked starts on the first one not hidden.
+    QTest::mouseClick(F->cbNichtteilnehmerAusblenden, Qt::LeftButton);
+    schliessen();
+    ASSERT_FALSE(F->isVisible());
+    EXPECT_FALSE(DM->TableTeilnehmer->filtered());
+    oeffnen();
+    EXPECT_TRUE(F->cbNichtteilnehmerAusblenden->isChecked());
+    EXPECT_EQ(name(), QStringLiteral("Bach Urs"));
+}
+
+// --- Up and Down through the key routing ------------------------------------------------------------
+
+TEST_F(TeilnehmerFensterTest, AufUndAbDurchDieTastenverteilung) {
+    oeffnen();
+    F->DBMemo1->setFocus();
+    druecken(F, Qt::Key_Down);
+    EXPECT_EQ(name(), QStringLiteral("Bach Urs"));
+    EXPECT_EQ(kategorienImFilter(), (QStringList{"H1", "U1"}));
+    EXPECT_TRUE(F->DBMemo1->toPlainText().isEmpty()); // the memo never sees the keys
+    druecken(F, Qt::Key_Down);
+    druecken(F, Qt::Key_Up);
+    druecken(F, Qt::Key_Up);
+    druecken(F, Qt::Key_Up); // on the first participant: stays, the filter is set again
+    EXPECT_EQ(name(), QStringLiteral("Amsel Eva"));
+    EXPECT_EQ(kategorienImFilter(), (QStringList{"D1", "U1", "D2"}));
+
+    // What is typed in a box is saved by the step.
+    F->DBEdit3->setFocus();
+    F->DBEdit3->selectAll();
+    tippen(F, "77");
+    druecken(F, Qt::Key_Down);
+    EXPECT_EQ(name(), QStringLiteral("Bach Urs"));
+    druecken(F, Qt::Key_Up);
+    EXPECT_EQ(wert("JAHRGANG"), QStringLiteral("77"));
+
+    // In the grid view the grid follows.
+    F->btTabellenansicht->click();
+    druecken(F, Qt::Key_Down);
+    EXPECT_EQ(name(), QStringLiteral("Bach Urs"));
+    EXPECT_EQ(F->DBGridTeilnehmer->currentIndex().row(), 1);
+    EXPECT_EQ(kategorienImFilter(), (QStringList{"H1", "U1"})); // KategorienFiltern runs in either view
+}
+
+// --- closing ---------------------------------------------------------------------------------------
+
+TEST_F(TeilnehmerFensterTest, SchliessenMitUndOhneNamen) {
+    const int vorher = anzahl();
+
+    // With both names: saved.
+    oeffnen();
+    druecken(F, Qt::Key_F1);
+    tippen(F, "Zahn");
+    druecken(F, Qt::Key_Tab);
+    tippen(F, "Ute");
+    schliessen();
+    EXPECT_FALSE(F->isVisible());
+    EXPECT_EQ(anzahl(), vorher + 1);
+    EXPECT_TRUE(m_meldungen.empty());
+
+    // Typed data without a first name: asked before it is dropped; No keeps the window open.
+    oeffnen();
+    druecken(F, Qt::Key_F1);
+    tippen(F, "Ohnevorname");
+    m_antwort = ui::Answer::No;
+    schliessen();
+    ASSERT_EQ(m_meldungen.size(), 1u);
+    EXPECT_EQ(m_meldungen[0].kind, ui::Kind::Confirmation);
+    EXPECT_TRUE(m_meldungen[0].text.contains(QStringLiteral("keinen Vornamen")))
+        << m_meldungen[0].text.toStdString();
+    EXPECT_TRUE(F->isVisible());
+    EXPECT_EQ(DM->TableTeilnehmer->state(), tbl::State::Insert);
+    EXPECT_EQ(wert("NAME"), QStringLiteral("Ohnevorname"));
+    // Yes drops it and closes.
+    m_antwort = ui::Answer::Yes;
+    schliessen();
+    EXPECT_FALSE(F->isVisible());
+    EXPECT_EQ(anzahl(), vorher + 1);
+
+    // A changed participant whose first name was erased: asked too; the saved values stay.
+    m_meldungen.clear();
+    oeffnen();
+    gehe("Bach Urs");
+    F->DBEdit2->setFocus();
+    F->DBEdit2->selectAll();
+    druecken(F, Qt::Key_Delete);
+    schliessen();
+    EXPECT_EQ(m_meldungen.size(), 1u);
+    EXPECT_FALSE(F->isVisible());
+    ASSERT_TRUE(DM->TableTeilnehmer->locate({QStringLiteral("NAME")}, {QStringLiteral("Bach")}));
+    EXPECT_EQ(wert("VORNAME"), QStringLiteral("Urs"));
+
+    // A new record nobody typed into: dropped without a word, by the close box as by Esc.
+    m_meldungen.clear();
+    oeffnen();
+    druecken(F, Qt::Key_F1);
+    F->close();
+    EXPECT_FALSE(F->isVisible());
+    EXPECT_TRUE(m_meldungen.empty());
+    EXPECT_EQ(anzahl(), vorher + 1);
+    EXPECT_EQ(DM->TableTeilnehmer->indexName(), QStringLiteral("NAME"));
+    EXPECT_FALSE(DM->TableTeilnehmer->filtered());
+    EXPECT_FALSE(DM->TableKategorie->filtered());
+}
+
+// --- F1 and Shift+F1 in both views ---------------------------------------------------------------------
+
+class NeuerDatensatz : public TeilnehmerFensterTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(NeuerDatensatz, F1UndShiftF1) {
+    const bool gitter = GetParam();
+    const int vorher = anzahl();
+    oeffnen();
+    if (gitter) F->btTabellenansicht->click();
+    ASSERT_EQ(F->Tabellenansicht, gitter);
+    gehe("Bach Urs");
+
+    // Shift+F1: sex, name and address copied; first name, year, category and number not.
+    druecken(F, Qt::Key_F1, Qt::ShiftModifier);
+    ASSERT_EQ(DM->TableTeilnehmer->state(), tbl::State::Insert);
+    const std::pair<const char*, const char*> kopiert[] = {
+        {"SEX", "m"},
+        {"NAME", "Bach"},
+        {"STRASSE", "Bachweg 1"},
+        {"PLZ_ORT", "3000 Bern"},
+        {"VEREIN", "TV Zug"},
+        {"EMAIL", "bach@example.ch"},
+        {"VORNAME", ""},
+        {"JAHRGANG", ""},
+        {"KATEGORIE", ""},
+        {"STARTNUM", "0"},
+        {"STARTGELD", "0"},
+    };
+    for (const auto& [feld, text] : kopiert)
+        EXPECT_EQ(wert(feld), QString::fromUtf8(text)) << feld;
+    EXPECT_EQ(kategorienImFilter(), (QStringList{"H1", "U1"}));
+    if (gitter) {
+        EXPECT_TRUE(F->DBGridTeilnehmer->isVisible());
+        const int zeile = F->DBGridTeilnehmer->currentIndex().row();
+        EXPECT_EQ(F->DBGridTeilnehmer->model()->index(zeile, 0).data().toString(), QStringLiteral("Bach"));
+        EXPECT_EQ(F->DBGridTeilnehmer->model()->index(zeile, 1).data().toString(), QString());
+    } else {
+        EXPECT_EQ(QApplication::focusWidget(), F->DBEdit2);
+        EXPECT_EQ(F->DBEdit1->text(), QStringLiteral("Bach"));
+    }
+
+    // Untouched, F1 drops it rather than saving a half copy; the new one has only the sex.
+    druecken(F, Qt::Key_F1);
+    EXPECT_EQ(anzahl(), vorher);
+    ASSERT_EQ(DM->TableTeilnehmer->state(), tbl::State::Insert);
+    EXPECT_EQ(wert("SEX"), QStringLiteral("m"));
+    EXPECT_EQ(wert("NAME"), QString());
+    if (!gitter) {
+        EXPECT_EQ(QApplication::focusWidget(), F->DBEdit1);
+    }
+
+    // F1 again on an untouched record: still no empty participant.
+    druecken(F, Qt::Key_F1);
+    EXPECT_EQ(anzahl(), vorher);
+
+    // Typed into, it is saved by the next F1, without a name check.
+    if (gitter) {
+        QAbstractItemModel* m = F->DBGridTeilnehmer->model();
+        ASSERT_TRUE(m->setData(m->index(F->DBGridTeilnehmer->currentIndex().row(), 2), QStringLiteral("90")));
+    } else {
+        tippen(F, "Neu");
+    }
+    druecken(F, Qt::Key_F1);
+    EXPECT_EQ(anzahl(), vorher + 1);
+    druecken(F, Qt::Key_Escape); // the untouched one is dropped on closing
+    EXPECT_EQ(anzahl(), vorher + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(BeideAnsichten, NeuerDatensatz, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Tabelle" : "Einzel"; });
+
+TEST_F(TeilnehmerFensterTest, AnsichtBleibtUeberDasSchliessen) {
+    oeffnen();
+    F->btTabellenansicht->click();
+    schliessen();
+    oeffnen();
+    EXPECT_TRUE(F->Tabellenansicht);
+    EXPECT_EQ(F->Ansichten->currentWidget(), F->DBGridTeilnehmer);
+    EXPECT_TRUE(DM->TableKategorie->filtered()); // the opening steps filter in either view
+}
+
+// --- the grid checks what it writes -------------------------------------------------------------------
+
+TEST_F(TeilnehmerFensterTest, GitterPrueftZeitenUndStartnummern) {
+    oeffnen();
+    F->btTabellenansicht->click();
+    gehe("Bach Urs");
+    QAbstractItemModel* m = F->DBGridTeilnehmer->model();
+    const int zeile = F->DBGridTeilnehmer->currentIndex().row();
+    auto spalte = [](const char* feld) { return DM->TableTeilnehmer->fieldIndex(QString::fromLatin1(feld)); };
+    const struct {
+        const char* feld;
+        const char* text;
+        bool gut;
+        const char* meldung;
+    } faelle[] = {
+        {"STARTZEIT", "9.30", false, "keine gültige Uhrzeit"},
+        {"ZIELZEIT", "xx:yy:zz:000", false, "keine gültige Uhrzeit"},
+        {"STARTNUM", "12.5", false, "ganze Zahl"},
+        {"STARTNUM", "12a", false, ""}, // the field itself refuses a letter
+        {"STARTZEIT", "09:30:00:000", true, ""},
+        {"ZIELZEIT", "", true, ""},
+        {"STARTNUM", "12", true, ""},
+    };
+    for (const auto& f : faelle) {
+        m_meldungen.clear();
+        const QString vorher = wert(f.feld);
+        const bool ok = m->setData(m->index(zeile, spalte(f.feld)), QString::fromUtf8(f.text));
+        EXPECT_EQ(ok, f.gut) << f.feld << " " << f.text;
+        if (f.gut) {
+            EXPECT_EQ(wert(f.feld), QString::fromUtf8(f.text)) << f.feld;
+            EXPECT_TRUE(m_meldungen.empty()) << f.text;
+        } else {
+            EXPECT_EQ(wert(f.feld), vorher) << f.feld;
+            ASSERT_EQ(m_meldungen.size(), 1u) << f.text;
+            EXPECT_TRUE(m_meldungen[0].text.contains(QString::fromUtf8(f.meldung)))
+                << m_meldungen[0].text.toStdString();
+        }
+    }
+
+    // The start-number box of the panel checks the same way.
+    F->btTabellenansicht->click();
+    F->DBEdit6->setFocus();
+    F->DBEdit6->selectAll();
+    tippen(F, "1.5");
+    m_meldungen.clear();
+    EXPECT_FALSE(F->DBEdit6->uebernehmen());
+    ASSERT_EQ(m_meldungen.size(), 1u);
+    EXPECT_TRUE(m_meldungen[0].text.contains(QStringLiteral("ganze Zahl")));
+    EXPECT_EQ(F->DBEdit6->text(), QStringLiteral("1.5")); // kept for the user to mend
+}
+
+// --- a box over the window does not move the participant ------------------------------------------------
+
+TEST_F(TeilnehmerFensterTest, MeldungUeberDemFensterBehaeltDenTeilnehmer) {
+    oeffnen();
+    druecken(F, Qt::Key_Down);
+    druecken(F, Qt::Key_Down);
+    ASSERT_EQ(name(), QStringLiteral("Cuno Lea"));
+
+    // A real message box this time, closed by its own button.
+    ui::setInterceptor({});
+    bool gezeigt = false;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        gezeigt = true;
+        box->button(QMessageBox::Ok)->click();
+    });
+    ui::information(QStringLiteral("Hinweis"), F);
+    EXPECT_TRUE(gezeigt);
+    aktivieren(F); // the window is active again, as after every box
+    EXPECT_EQ(name(), QStringLiteral("Cuno Lea"));
+    EXPECT_EQ(kategorienImFilter(), (QStringList{"D1", "U1", "D2"}));
+}
