@@ -2,7 +2,8 @@
 // has to do at least: one cursor move of the participant table plus one filter switch of the
 // category table, on tables without any window.
 //
-//   Bare     its own pair of tables: next or prior, then the category filter switched (on or off)
+//   Bare     its own pair of tables: next or prior, then the category filter switched (on or off);
+//            and the same tables with exactly the calls a step makes
 //   Logik    the data module without a window: category filter off, next or prior, the category
 //            filter set for the new participant's sex (the step of the key routing)
 //   Fenster  the whole program with the participant window shown in its record panel: Down or Up
@@ -148,6 +149,36 @@ void BM_Bare_BewegungUndFilterwechsel(benchmark::State& state) {
     }
 }
 
+// The table calls a step makes, on bare tables: filter off, move, filter off, a new filter text
+// for the sex of the participant reached, filter on.
+void BM_Bare_DieTabellenaufrufeEinesSchritts(benchmark::State& state) {
+    const QString dir = daten().kopie(QStringLiteral("bare2"));
+    tbl::Table t, k;
+    t.setFileName(QDir(dir).filePath(records::TeilnehmerDatei));
+    k.setFileName(QDir(dir).filePath(records::KategorienDatei));
+    t.open(tbl::OpenMode::Exclusive);
+    k.open(tbl::OpenMode::Exclusive);
+    t.setIndexName(QStringLiteral("LISTNAME"));
+    t.first();
+    for (int i = 0; i < 500; ++i)
+        t.next();
+    const tbl::Field sex = t.field(QStringLiteral("SEX"));
+    const QString texte[2] = {QStringLiteral("SEX = 'w' or SEX = 'u'"),
+                              QStringLiteral("SEX = 'm' or SEX = 'u'")};
+    Richtung r;
+    for (auto _ : state) {
+        k.setFiltered(false);
+        if (r.vorwaerts())
+            t.next();
+        else
+            t.prior();
+        k.setFiltered(false);
+        k.setFilter(texte[sex.asString() == QLatin1String("m") ? 1 : 0]);
+        k.setFiltered(true);
+        benchmark::DoNotOptimize(t.bookmark());
+    }
+}
+
 void BM_Logik_Schritt(benchmark::State& state) {
     const QString dir = daten().kopie(QStringLiteral("logik"));
     const QString alt = QDir::currentPath();
@@ -208,6 +239,7 @@ void BM_Fenster_SchrittDurchDieTastenverteilung(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Bare_BewegungUndFilterwechsel)->Iterations(Schritte)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Bare_DieTabellenaufrufeEinesSchritts)->Iterations(Schritte)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Logik_Schritt)->Iterations(Schritte)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Fenster_SchrittDurchDieTastenverteilung)->Iterations(Schritte)->Unit(benchmark::kMicrosecond);
 

@@ -353,9 +353,10 @@ void TFrmLaufTeilnehmer::panelAufbauen() {
     rgSex->setObjectName(QStringLiteral("rgSex"));
     rgSex->setItems({QStringLiteral("weiblich"), QStringLiteral("männlich")},
                     {QStringLiteral("w"), QStringLiteral("m")});
+    rgSex->setSpalten(2);
     rgSex->setDataSource(ds);
     rgSex->setDataField(QStringLiteral("SEX"));
-    rgSex->setGeometry(650, y - 2, 290, 58);
+    rgSex->setGeometry(650, y - 4, 290, 60);
     connect(rgSex, &dbui::DBRadioGroup::verlassen, this,
             [this] { ui::befehl([this] { KategorienFiltern(); }, this); });
 

@@ -45,7 +45,9 @@ QString KategorienFilterText(const QString& sex) {
 void KategorienFiltern(TDM& dm) {
     tbl::Table& k = *dm.TableKategorie;
     k.setFiltered(false);
-    k.setFilter(KategorienFilterText(dm.TableTeilnehmerSEX.asString()));
+    // The same text again needs no new parse; the switches below are what the lists follow.
+    const QString text = KategorienFilterText(dm.TableTeilnehmerSEX.asString());
+    if (k.filter() != text) k.setFilter(text);
     k.setFiltered(true);
 }
 

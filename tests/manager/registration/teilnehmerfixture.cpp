@@ -31,7 +31,9 @@ void tippen(QWidget* fenster, const char* text) {
 void aktivieren(QWidget* w) {
     w->show();
     w->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    // Not qWaitForWindowActive: it counts a window active while a dialog over it is, also a
+    // hidden one that the offscreen platform left active.
+    ASSERT_TRUE(QTest::qWaitFor([w] { return QApplication::activeWindow() == w; }));
 }
 
 void TeilnehmerFensterTest::SetUp() {
@@ -72,6 +74,11 @@ void TeilnehmerFensterTest::oeffnen() {
 
 void TeilnehmerFensterTest::schliessen() {
     druecken(F, Qt::Key_Escape);
+}
+
+void TeilnehmerFensterTest::taste(Qt::Key k, Qt::KeyboardModifiers mod) {
+    aktivieren(F);
+    druecken(F, k, mod);
 }
 
 int TeilnehmerFensterTest::anzahl() const {

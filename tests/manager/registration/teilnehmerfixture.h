@@ -8,6 +8,16 @@
 #include <QTest>
 #include <QWidget>
 
+#include <ostream>
+
+// Readable texts in the failure messages of these tests.
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+inline void PrintTo(const QStringList& l, std::ostream* os) {
+    *os << '[' << l.join(QStringLiteral(", ")).toStdString() << ']';
+}
+
 namespace teilnehmertest {
 
 using namespace shelltest;
@@ -29,6 +39,9 @@ protected:
 
     void oeffnen();    // shows the window (not modal, so the test goes on) and makes it active
     void schliessen(); // Esc through the key routing
+    // A key pressed in the window. After a modal dialog has closed the offscreen platform leaves
+    // no window active, where a window manager would activate the window again: so does this.
+    void taste(Qt::Key k, Qt::KeyboardModifiers mod = Qt::NoModifier);
     QString name() const { return DM->TableTeilnehmerLISTNAME.asString(); }
     int anzahl() const; // participants in the file
     // Makes the participant current, as a search would.

@@ -34,17 +34,17 @@ TEST_F(TeilnehmerFensterTest, SucheNachName) {
                       imFeld = FrmSucheName->edName->text();
                       druecken(w, Qt::Key_Return);
                   }}},
-                [&] { druecken(F, Qt::Key_F2); });
+                [&] { taste(Qt::Key_F2); });
     EXPECT_EQ(imFeld, QStringLiteral("MEIER")); // shown in capitals as typed
     EXPECT_EQ(name(), QStringLiteral("Meier Anna"));
     EXPECT_EQ(DM->TableTeilnehmer->indexName(), QStringLiteral("LISTNAME"));
     EXPECT_EQ(kategorienImFilter(), (QStringList{"D1", "U1", "D2"}));
 
     // Surname, blank and the beginning of the first name narrow it down.
-    mitDialogen({eingeben("FrmSucheName", "meier h", Qt::Key_Return)}, [&] { druecken(F, Qt::Key_F2); });
+    mitDialogen({eingeben("FrmSucheName", "meier h", Qt::Key_Return)}, [&] { taste(Qt::Key_F2); });
     EXPECT_EQ(name(), QStringLiteral("Meier Hans"));
     // Nobody: no movement, no message.
-    mitDialogen({eingeben("FrmSucheName", "zz", Qt::Key_Return)}, [&] { druecken(F, Qt::Key_F2); });
+    mitDialogen({eingeben("FrmSucheName", "zz", Qt::Key_Return)}, [&] { taste(Qt::Key_F2); });
     EXPECT_EQ(name(), QStringLiteral("Meier Hans"));
     EXPECT_TRUE(m_meldungen.empty());
 }
@@ -53,7 +53,7 @@ TEST_F(TeilnehmerFensterTest, AbgebrocheneNamenssucheSuchtNichts) {
     oeffnen();
     gehe("Egli Ida");
     // Esc through the key routing, after typing a name that would be found.
-    mitDialogen({eingeben("FrmSucheName", "bach", Qt::Key_Escape)}, [&] { druecken(F, Qt::Key_F2); });
+    mitDialogen({eingeben("FrmSucheName", "bach", Qt::Key_Escape)}, [&] { taste(Qt::Key_F2); });
     EXPECT_FALSE(FrmSucheName->isVisible());
     EXPECT_EQ(name(), QStringLiteral("Egli Ida"));
     EXPECT_EQ(kategorienImFilter(), (QStringList{"U1"})); // the category filter is set again
@@ -64,7 +64,7 @@ TEST_F(TeilnehmerFensterTest, AbgebrocheneNamenssucheSuchtNichts) {
                       tippen(w, "bach");
                       w->close();
                   }}},
-                [&] { druecken(F, Qt::Key_F2); });
+                [&] { taste(Qt::Key_F2); });
     EXPECT_EQ(name(), QStringLiteral("Egli Ida"));
     // The box is empty again at the next showing.
     QString beimZeigen = QStringLiteral("?");
@@ -74,21 +74,21 @@ TEST_F(TeilnehmerFensterTest, AbgebrocheneNamenssucheSuchtNichts) {
                       beimZeigen = FrmSucheName->edName->text();
                       druecken(w, Qt::Key_Escape);
                   }}},
-                [&] { druecken(F, Qt::Key_F2); });
+                [&] { taste(Qt::Key_F2); });
     EXPECT_EQ(beimZeigen, QString());
 }
 
 TEST_F(TeilnehmerFensterTest, SucheNachStartnummer) {
     oeffnen();
     // Two hold number 20: the first in number order (the earlier record) wins over name order.
-    mitDialogen({eingeben("FrmSucheStartnummer", "20", Qt::Key_Return)}, [&] { druecken(F, Qt::Key_F3); });
+    mitDialogen({eingeben("FrmSucheStartnummer", "20", Qt::Key_Return)}, [&] { taste(Qt::Key_F3); });
     EXPECT_FALSE(FrmSucheStartnummer->Abgebrochen);
     EXPECT_EQ(name(), QStringLiteral("Meier Hans"));
     EXPECT_EQ(DM->TableTeilnehmer->indexName(), QStringLiteral("LISTNAME"));
     EXPECT_EQ(kategorienImFilter(), (QStringList{"H1", "U1"}));
 
     // Nobody has 99: the message names the text as typed; the participant stays.
-    mitDialogen({eingeben("FrmSucheStartnummer", "99", Qt::Key_Return)}, [&] { druecken(F, Qt::Key_F3); });
+    mitDialogen({eingeben("FrmSucheStartnummer", "99", Qt::Key_Return)}, [&] { taste(Qt::Key_F3); });
     EXPECT_EQ(name(), QStringLiteral("Meier Hans"));
     EXPECT_EQ(m_meldungen,
               (std::vector<Meldung>{{ui::Kind::Information,
@@ -97,7 +97,7 @@ TEST_F(TeilnehmerFensterTest, SucheNachStartnummer) {
     // An empty box and OK: cancelled, no message, the category filter set again.
     m_meldungen.clear();
     DM->TableKategorie->setFiltered(false);
-    mitDialogen({eingeben("FrmSucheStartnummer", "", Qt::Key_Return)}, [&] { druecken(F, Qt::Key_F3); });
+    mitDialogen({eingeben("FrmSucheStartnummer", "", Qt::Key_Return)}, [&] { taste(Qt::Key_F3); });
     EXPECT_TRUE(FrmSucheStartnummer->Abgebrochen);
     EXPECT_TRUE(m_meldungen.empty());
     EXPECT_TRUE(DM->TableKategorie->filtered());
@@ -105,7 +105,7 @@ TEST_F(TeilnehmerFensterTest, SucheNachStartnummer) {
     // A number of a hidden participant is not found.
     gehe("Dorn Max");
     QTest::mouseClick(F->cbNichtteilnehmerAusblenden, Qt::LeftButton);
-    mitDialogen({eingeben("FrmSucheStartnummer", "-1", Qt::Key_Return)}, [&] { druecken(F, Qt::Key_F3); });
+    mitDialogen({eingeben("FrmSucheStartnummer", "-1", Qt::Key_Return)}, [&] { taste(Qt::Key_F3); });
     EXPECT_EQ(m_meldungen.size(), 1u);
     EXPECT_EQ(name(), QStringLiteral("Bach Urs"));
 }
@@ -125,7 +125,7 @@ TEST_F(TeilnehmerFensterTest, StartnummerMitTippfehler) {
                       tippen(w, "12");
                       druecken(w, Qt::Key_Escape); // Esc cancels whatever the box holds
                   }}},
-                [&] { druecken(F, Qt::Key_F3); });
+                [&] { taste(Qt::Key_F3); });
     EXPECT_TRUE(offenNachFehler);
     EXPECT_EQ(feldNachFehler, QString());
     EXPECT_EQ(m_meldungen,
@@ -140,7 +140,7 @@ TEST_F(TeilnehmerFensterTest, StartnummerMitTippfehler) {
                       tippen(w, "12");
                       w->close();
                   }}},
-                [&] { druecken(F, Qt::Key_F3); });
+                [&] { taste(Qt::Key_F3); });
     EXPECT_TRUE(FrmSucheStartnummer->Abgebrochen);
     EXPECT_EQ(name(), QStringLiteral("Bach Urs"));
 }
@@ -154,16 +154,16 @@ TEST_F(TeilnehmerFensterTest, SucheNachVerein) {
     F->Suchen->hide();
 
     // F4: the first member of the club in club order, any letter case; club order stays.
-    druecken(F, Qt::Key_F4);
+    taste(Qt::Key_F4);
     EXPECT_EQ(name(), QStringLiteral("Amsel Eva"));
     EXPECT_EQ(DM->TableTeilnehmer->indexName(), QStringLiteral("VEREIN"));
     EXPECT_EQ(kategorienImFilter(), (QStringList{"D1", "U1", "D2"}));
-    druecken(F, Qt::Key_Down);
+    taste(Qt::Key_Down);
     EXPECT_EQ(name(), QStringLiteral("Cuno Lea"));
 
     // Egli's "lv basel" finds Frei's "LV Basel" first: it comes first in club order.
     gehe("Egli Ida");
-    druecken(F, Qt::Key_F4);
+    taste(Qt::Key_F4);
     EXPECT_EQ(name(), QStringLiteral("Frei Tom"));
 
     // An empty club: the caption has nothing after the sign.

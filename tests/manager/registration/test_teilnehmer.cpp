@@ -29,7 +29,7 @@ void waehlen(QComboBox* box, const QString& text) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(liste->window()));
     const QRect r = liste->visualRect(liste->model()->index(zeile, box->modelColumn()));
     QTest::mouseClick(liste->viewport(), Qt::LeftButton, {}, r.center());
-    QTRY_VERIFY(!liste->window()->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([liste] { return !liste->window()->isVisible(); }));
 }
 
 QString wert(const char* feld) {
