@@ -73,7 +73,7 @@ TFrmLaufTeilnehmer::TFrmLaufTeilnehmer(QWidget* parent) : QDialog(parent) {
 
     btTabellenansicht = new QPushButton(QStringLiteral("Tabellenansicht / Einzelansicht"), oben);
     btTabellenansicht->setObjectName(QStringLiteral("btTabellenansicht"));
-    btTabellenansicht->setGeometry(16, 10, 260, 30);
+    btTabellenansicht->setGeometry(28, 10, 260, 30);
     // Enter in a box must not toggle the view: no button of this window is a default button.
     btTabellenansicht->setAutoDefault(false);
     connect(btTabellenansicht, &QPushButton::clicked, this,
@@ -82,13 +82,13 @@ TFrmLaufTeilnehmer::TFrmLaufTeilnehmer(QWidget* parent) : QDialog(parent) {
     cbNichtteilnehmerAusblenden =
         new QCheckBox(QStringLiteral("deaktivierte Teilnehmer (-1) ausblenden"), oben);
     cbNichtteilnehmerAusblenden->setObjectName(QStringLiteral("cbNichtteilnehmerAusblenden"));
-    cbNichtteilnehmerAusblenden->setGeometry(18, 48, 300, 22);
+    cbNichtteilnehmerAusblenden->setGeometry(30, 48, 300, 22);
     connect(cbNichtteilnehmerAusblenden, &QCheckBox::clicked, this,
             [this] { ui::befehl([this] { TeilnehmerFiltern(); }, this); });
 
     DBNavigator1 = new dbui::DBNavigator(oben);
     DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
-    DBNavigator1->setGeometry(330, 12, 340, 34);
+    DBNavigator1->setGeometry(330, 12, 360, 34);
     DBNavigator1->setDataSource(DM->DSTeilnehmer);
     // The category filter is off while a button acts, so that the category table's own pending
     // record is settled first, and set again for the participant the button leads to.
@@ -114,13 +114,18 @@ TFrmLaufTeilnehmer::TFrmLaufTeilnehmer(QWidget* parent) : QDialog(parent) {
         auto* lay = new QHBoxLayout(PanelWarten);
         lay->addWidget(text);
     }
-    PanelWarten->setGeometry(690, 8, 274, 60);
+    PanelWarten->setGeometry(710, 8, 256, 60);
     PanelWarten->hide();
 
     // --- the two views in one rectangle ----------------------------------------------------------
     Ansichten = new QStackedWidget(this);
     Ansichten->setObjectName(QStringLiteral("Ansichten"));
-    aussen->addWidget(Ansichten, 1);
+    {
+        auto* rahmen = new QVBoxLayout;
+        rahmen->setContentsMargins(8, 0, 8, 8);
+        rahmen->addWidget(Ansichten);
+        aussen->addLayout(rahmen, 1);
+    }
 
     panelAufbauen();
     Ansichten->addWidget(PanelTeilnehmer);
@@ -300,7 +305,7 @@ void TFrmLaufTeilnehmer::panelAufbauen() {
     PanelTeilnehmer->setObjectName(QStringLiteral("PanelTeilnehmer"));
     {
         QFont f = PanelTeilnehmer->font();
-        f.setPointSize(11);
+        f.setPointSize(10);
         PanelTeilnehmer->setFont(f);
     }
     QWidget* p = PanelTeilnehmer;
@@ -364,7 +369,7 @@ void TFrmLaufTeilnehmer::panelAufbauen() {
     DBEdit4 = edit("DBEdit4", "STRASSE", QStringLiteral("Strasse"), 20, y, 260);
     Ort = combo("Ort", "PLZ_ORT", QStringLiteral("PLZ Ort"), QStringLiteral("PLZ Ort"), 300, y, 328);
     cbRangliste = haekchen("cbRangliste", "RANGLISTE", QStringLiteral("Rangliste per Post"), 650, y);
-    cbBezahlt = haekchen("cbBezahlt", "BEZAHLT", QStringLiteral("Startgeld Bezahlt"), 800, y);
+    cbBezahlt = haekchen("cbBezahlt", "BEZAHLT", QStringLiteral("Startgeld Bezahlt"), 805, y);
 
     y += 74;
     DBEdit7 = edit("DBEdit7", "EMAIL", QStringLiteral("e-mail"), 20, y, 260);
@@ -412,7 +417,7 @@ void TFrmLaufTeilnehmer::panelAufbauen() {
     DBMemo1->setDataSource(ds);
     DBMemo1->setDataField(QStringLiteral("MEMO1"));
     DBMemo1->setTabChangesFocus(true);
-    DBMemo1->setGeometry(20, y + 22, 920, 330);
+    DBMemo1->setGeometry(20, y + 22, 920, 320);
     beschriftung(QStringLiteral("Informationen für den Speaker"), 20, y, DBMemo1);
 
     // The tab order of the form; the club box comes last.
