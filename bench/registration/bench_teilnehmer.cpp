@@ -58,9 +58,12 @@ public:
             }
             k.close();
         }
-        const QStringList namen = {"Müller", "Meier",   "Schmid",  "Keller", "Weber",   "Huber", "Schneider",
-                                   "Meyer",  "Steiner", "Fischer", "Gerber", "Brunner", "Frei",  "Zürcher"};
-        const QStringList vornamen = {"Anna", "Hans", "Urs", "Eva", "Beat", "Jürg", "Käthi", "René", "Lea"};
+        QStringList namen, vornamen;
+        for (const char* n : {"Müller", "Meier", "Schmid", "Keller", "Weber", "Huber", "Schneider", "Meyer",
+                              "Steiner", "Fischer", "Gerber", "Brunner", "Frei", "Zürcher"})
+            namen << QString::fromUtf8(n);
+        for (const char* v : {"Anna", "Hans", "Urs", "Eva", "Beat", "Jürg", "Käthi", "René", "Lea"})
+            vornamen << QString::fromUtf8(v);
         tbl::Table t;
         t.setFileName(QDir(quelle).filePath(records::TeilnehmerDatei));
         t.open(tbl::OpenMode::Exclusive);
