@@ -9,6 +9,8 @@
 // record count, header date, modification and change times in nanoseconds, inode) with a hash of
 // each tag's record order and a checksum of the header pages. When the fingerprint matches the
 // .DBF at the next open, the orders are used as they are and read a leaf at a time.
+#include "platform/table/fileaccess.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -101,14 +103,16 @@ struct Header {
 // Whether a file was written by this engine (it may then hold a fingerprint).
 bool hasMarker(const QByteArray& file);
 // Reads the header of the open file fd. Throws TableError when it is damaged.
-Header readHeader(int fd, quint64 fileSize);
+Header readHeader(int fd, quint64 fileSize, const FileAccess& io = FileAccess::system());
 
 // The record order of one tag, read from an open .MDX a leaf at a time, so that a caller who
 // needs only the first records does not read the whole tree. Every page is checked against the
 // file and visited at most once, so a damaged tree ends in a TableError, never in a loop.
 class OrderReader {
 public:
-    OrderReader(int fd, quint64 fileSize, quint32 pagesPerBlock, const TagHeader& tag);
+    // io (the system calls when null) must outlive the reader.
+    OrderReader(int fd, quint64 fileSize, quint32 pagesPerBlock, const TagHeader& tag,
+                const FileAccess* io = nullptr);
     // Appends record numbers in key order until out holds at least want of them or the tree ends;
     // returns true once the tree has ended.
     bool read(std::vector<quint32>& out, std::size_t want);
@@ -122,6 +126,7 @@ private:
     const char* block(quint32 page);
     void enter(quint32 page, std::vector<quint32>& out);
 
+    const FileAccess* m_io;
     int m_fd;
     quint64 m_fileSize;
     quint32 m_pagesPerBlock;
@@ -140,9 +145,10 @@ private:
 // Marks the fingerprint of an .MDX written by this engine as no longer valid and syncs it, so
 // that neither a killed process nor a power loss can leave a matching fingerprint behind changed
 // records. A file without a valid fingerprint is left alone. Throws TableError when it cannot.
-void invalidateFingerprint(const QString& path);
+void invalidateFingerprint(const QString& path, const FileAccess& io = FileAccess::system());
 // Writes a valid fingerprint into an .MDX written by this engine whose orders are right for the
 // stamped state; tagHashes in tag table order. Throws TableError when it cannot.
-void writeFingerprint(const QString& path, const Stamp& stamp, const std::vector<quint64>& tagHashes);
+void writeFingerprint(const QString& path, const Stamp& stamp, const std::vector<quint64>& tagHashes,
+                      const FileAccess& io = FileAccess::system());
 
 } // namespace tbl::mdx

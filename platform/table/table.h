@@ -26,6 +26,25 @@
 //
 // All errors are thrown as TableError with a German message that can be shown to the user.
 //
+// Reading order (all in platform/table):
+//   table.h         this contract.
+//   table_impl.h    the state behind a Table, grouped by the file that owns each part, and the
+//                   cursor's invariants.
+//   dbf.h/.cpp      the .DBF layout: header, field descriptors, record bytes, numbers in them.
+//   tablefile.cpp   creating, opening (lock, mapping) and closing the files; open(), close().
+//   fileaccess.h    the system calls on the files, replaceable in tests (setFileAccess()).
+//   memo.h/.cpp     the memo file (.DBT).
+//   field.cpp       record bytes as values; Field.
+//   keys.cpp        index keys and the in-memory tags; addIndex(), setIndexName().
+//   fingerprint.cpp whether the .MDX is trusted at open, and the fingerprint left at close.
+//   mdx.h           the .MDX file: mdx.cpp writes and parses it, mdxfile.cpp reads an open one
+//                   (header, an order a leaf at a time) and writes the fingerprint in place.
+//   filter.h/.cpp   filter texts compiled and evaluated, as pure functions.
+//   view.cpp        the view of the current order and filter, and the cursor moves.
+//   locate.cpp      locate().
+//   posting.cpp     edit, post, delete and empty: writing records and keeping tags and view in step.
+//   table.cpp       the structure accessors and DataSource.
+//
 // Details that callers rely on (they follow the original platform's cursor):
 //   - first() sets bof(), last() sets eof(); a move that succeeds clears both; an empty view has both.
 //   - A post that takes the record out of the filter leaves it current; next() then goes on with the
@@ -41,6 +60,7 @@
 //   - Fields of types this engine does not write (other tools' I, B, G, ...) read as text; writing
 //     them is a TableError.
 
+#include "platform/table/fileaccess.h"
 #include "platform/text/fehler.h"
 
 #include <QObject>
@@ -225,6 +245,10 @@ public:
     void deleteRecord();    // sets the deletion flag; deleted records are hidden
     void checkBrowseMode(); // settle: post when modified, else cancel
     bool modified() const;
+
+    // Test hook: the system calls this table makes on its files from now on (FileAccess::system()
+    // unless set), so that a test can make a write fail.
+    void setFileAccess(FileAccess access);
 
     void flush(); // everything written so far is handed to the OS (it already is after each post)
     void sync();  // fdatasync of the table files

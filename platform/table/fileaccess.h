@@ -1,0 +1,45 @@
+#pragma once
+// The system calls the table engine makes on its files, gathered in one replaceable object so that
+// a test can make a read, a write or a sync fail at a chosen moment and check what the engine leaves
+// on disk. Every .DBF, .DBT and .MDX access that reads or changes bytes goes through it; the lock
+// (flock), the mapping of the records (mmap) and fstat stay direct, as they change nothing.
+//
+// A table uses FileAccess::system() unless Table::setFileAccess() gave it another one. The helpers
+// below retry EINTR and short transfers and turn failures into TableError with a German message.
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <sys/types.h>
+
+namespace tbl {
+
+struct FileAccess {
+    std::function<int(const char* path, int flags, mode_t mode)> open;
+    std::function<int(int fd)> close;
+    std::function<ssize_t(int fd, void* buf, size_t n, off_t offset)> pread;
+    std::function<ssize_t(int fd, const void* buf, size_t n, off_t offset)> pwrite;
+    std::function<int(int fd)> fdatasync;
+    std::function<int(int fd)> fsync; // directories, after a rename
+    std::function<int(int fd, off_t length)> ftruncate;
+    std::function<int(const char* from, const char* to)> rename;
+    std::function<int(const char* path)> unlink;
+
+    // The real calls. The object lives as long as the program.
+    static const FileAccess& system();
+};
+
+// strerror() as a QString, for the German messages.
+QString sysError(int err);
+
+// Reads exactly n bytes at off; TableError "Lesefehler: ..." on a failure or a short file.
+void preadAll(const FileAccess& io, int fd, void* buf, size_t n, off_t off);
+// Writes exactly n bytes at off; TableError naming file on a failure.
+void pwriteAll(const FileAccess& io, int fd, const void* buf, size_t n, off_t off, const QString& file);
+// The whole file through a temporary file in the same directory, synced and renamed, then the
+// directory synced: a reader sees the old file or the new one, never a part.
+void writeAtomically(const FileAccess& io, const QString& path, const QByteArray& bytes);
+// The whole file, for the .MDX read in one piece. TableError when it cannot be opened or read.
+QByteArray readWholeFile(const FileAccess& io, const QString& path);
+
+} // namespace tbl

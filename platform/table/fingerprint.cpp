@@ -1,0 +1,283 @@
+// Whether the .MDX on disk may be trusted without reading the records, and the fingerprint an
+// exclusive close leaves in it (the promise is stated in table.h).
+//
+// At open, an .MDX whose fingerprint matches the table as it is on disk gives its tags with their
+// orders read on demand (loadTrusted). The first write of a session voids the fingerprint on disk,
+// synced, before any record changes (aboutToWrite). At an exclusive close the orders are checked
+// against the records as they are then, cheaply through the key hash that a trusted session kept up
+// to date, else with a pass over the records, and only then is a new fingerprint written.
+#include "platform/table/table_impl.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tbl {
+
+mdx::Fingerprint Table::Impl::currentPrint() const {
+    mdx::Fingerprint fp;
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        fp.dbfSize = ~quint64(0); // matches no fingerprint
+        return fp;
+    }
+    fp.dbfSize = quint64(st.st_size);
+    fp.recordCount = count;
+    fp.headerLength = quint16(layout.headerLen);
+    fp.recordLength = quint16(layout.recLen);
+    // From the file, not the mapping: a table read into memory (no mapping) keeps its header as
+    // it was at open.
+    uchar date[3];
+    try {
+        preadAll(io, fd, date, 3, 1);
+    } catch (const TableError&) {
+        fp.dbfSize = ~quint64(0);
+        return fp;
+    }
+    for (int i = 0; i < 3; ++i)
+        fp.updated[size_t(i)] = date[i];
+    fp.mtimeSec = qint64(st.st_mtim.tv_sec);
+    fp.mtimeNsec = quint32(st.st_mtim.tv_nsec);
+    fp.ctimeSec = qint64(st.st_ctim.tv_sec);
+    fp.ctimeNsec = quint32(st.st_ctim.tv_nsec);
+    fp.inode = quint64(st.st_ino);
+    return fp;
+}
+
+// The bytes of every field some tag is made of, in record order.
+std::vector<KeyPart> Table::Impl::keyFieldParts() const {
+    std::vector<int> fields;
+    for (const Tag& t : tags)
+        fields.insert(fields.end(), t.fields.begin(), t.fields.end());
+    std::sort(fields.begin(), fields.end());
+    fields.erase(std::unique(fields.begin(), fields.end()), fields.end());
+    std::vector<KeyPart> parts;
+    for (int f : fields)
+        parts.push_back({layout.infos[size_t(f)].offset, layout.infos[size_t(f)].length});
+    return parts;
+}
+
+quint64 Table::Impl::recordKeyHash(quint32 r, const char* data) const {
+    // Each 8-byte word is mixed on its own with its place and the record number and the results
+    // added up: no chain of dependent multiplications, so a pass over 100k records takes
+    // milliseconds. Enough to notice what another program changed, not meant against forgery.
+    auto mix = [](quint64 x) {
+        x *= 0x9E3779B97F4A7C15ULL;
+        x ^= x >> 32;
+        return x * 0xD6E8FEB86659FD93ULL;
+    };
+    const quint64 salt = quint64(r) * 0xA0761D6478BD642FULL;
+    quint64 h = mix(salt ^ quint8(data[0]));
+    quint64 place = 0;
+    for (const KeyPart& p : hashParts) {
+        const char* b = data + p.offset;
+        int n = p.length;
+        for (; n >= 8; n -= 8, b += 8) {
+            quint64 w;
+            std::memcpy(&w, b, 8);
+            h += mix(w ^ (salt + ++place * 0xE7037ED1A0B428DBULL));
+        }
+        if (n > 0) {
+            quint64 w = 0;
+            for (int i = 0; i < n; ++i)
+                w |= quint64(quint8(b[i])) << (8 * i);
+            h += mix(w ^ (salt + ++place * 0xE7037ED1A0B428DBULL));
+        }
+    }
+    return h;
+}
+
+quint64 Table::Impl::sumKeyHashes() const {
+    quint64 sum = 0;
+    if (useHeap) {
+        for (quint32 r = 1; r <= count; ++r)
+            sum += recordKeyHash(r, rec(r));
+        return sum;
+    }
+    // Read in large pieces rather than through the mapping: a fresh session has mapped no page yet,
+    // and mapping them one fault at a time costs more than copying.
+    const quint32 perChunk = std::max<quint32>(1, quint32((1u << 20) / layout.recLen));
+    std::vector<char> chunk(size_t(perChunk) * layout.recLen);
+    for (quint32 first = 1; first <= count; first += perChunk) {
+        const quint32 n = std::min(perChunk, count - first + 1);
+        const off_t at = off_t(layout.headerLen) + off_t(first - 1) * off_t(layout.recLen);
+        try {
+            preadAll(io, fd, chunk.data(), size_t(n) * layout.recLen, at);
+        } catch (const TableError&) {
+            return ~keyHash; // the file is shorter than its count: it cannot match
+        }
+        for (quint32 k = 0; k < n; ++k)
+            sum += recordKeyHash(first + k, chunk.data() + size_t(k) * layout.recLen);
+    }
+    return sum;
+}
+
+bool Table::Impl::loadTrusted() {
+    const int f = io.open(QFile::encodeName(mdxPath).constData(), O_RDONLY | O_CLOEXEC, 0);
+    if (f < 0) return false;
+    std::vector<Tag> list;
+    quint64 stampKeyHash = 0;
+    try {
+        struct stat st;
+        if (::fstat(f, &st) != 0) throw TableError(QString());
+        const mdx::Header h = mdx::readHeader(f, quint64(st.st_size), io);
+        mdxOurs = h.ours;
+        // Only before this session's first write: the fingerprint describes the table as others
+        // left it, and only the table as it is on disk right now can match it.
+        if (!h.stamp || wroteSomething || h.stamp->fingerprint != currentPrint()) throw TableError(QString());
+        for (size_t i = 0; i < h.tags.size(); ++i) {
+            const mdx::TagHeader& th = h.tags[i];
+            Tag t;
+            t.owner = this;
+            t.name = th.name.toUpper();
+            QString why;
+            if (list.size() >= size_t(MaxTags) ||
+                std::any_of(list.begin(), list.end(), [&](const Tag& o) { return o.name == t.name; }) ||
+                !parseKeyExpression(QString::fromLatin1(th.expression), layout, t, &why) ||
+                th.keyType != t.type || th.keyLength != t.keyLen)
+                throw TableError(QString()); // not one of ours after all: checked the long way
+            t.built = true;
+            t.total = count;
+            t.expectedHash = h.tagHashes[i];
+            t.seen.assign(size_t(count) + 1, false);
+            t.reader = std::make_unique<mdx::OrderReader>(f, quint64(st.st_size), h.pagesPerBlock, th, &io);
+            list.push_back(std::move(t));
+        }
+        if (deletedCount < 0 && h.stamp->deletedRecords <= count) deletedCount = h.stamp->deletedRecords;
+        stampKeyHash = h.stamp->keyHash;
+    } catch (const TableError&) {
+        io.close(f);
+        return false;
+    }
+    if (mdxFd >= 0) io.close(mdxFd);
+    mdxFd = f;
+    tags = std::move(list);
+    trusted = true;
+    fpValidOnDisk = true;
+    hashParts = keyFieldParts();
+    keyHash = stampKeyHash;
+    keyHashKnown = true;
+    return true;
+}
+
+// Before the first write of a session: the trust in the .MDX is settled on the table as it was,
+// and a fingerprint on disk is voided (and synced) before any record changes, so that neither a
+// killed process nor a power loss leaves a fingerprint that matches changed records.
+void Table::Impl::aboutToWrite() {
+    if (invalidated) return;
+    // A trusted .MDX is taken now, as it will not match the table after this write; any other
+    // .MDX is left unread, a write does not need it.
+    if (!indexesLoaded && QFileInfo::exists(mdxPath) && loadTrusted()) indexesLoaded = true;
+    mdx::invalidateFingerprint(mdxPath, io);
+    invalidated = true;
+    fpValidOnDisk = false;
+    wroteSomething = true;
+}
+
+// Someone who ignores the lock may have written while the table was open: the orders are checked
+// against the records as they are now, and a tag that does not match is sorted again. False when
+// the file holds other records than this table knows of.
+bool Table::Impl::checkOrdersAgainstRecords() {
+    uchar c[4];
+    try {
+        preadAll(io, fd, c, 4, 4);
+    } catch (const TableError&) {
+        return false;
+    }
+    if (get32(c) != count) return false;
+    std::vector<Tag*> list;
+    for (Tag& t : tags) {
+        mergePending(t);
+        completeOrder(t);
+        list.push_back(&t);
+    }
+    extractKeys(list);
+    for (Tag& t : tags) {
+        if (!orderMatches(t, t.order)) {
+            sortTag(t);
+            mdxDirty = true;
+        }
+    }
+    return true;
+}
+
+// A trusted session that kept its key hash: one pass over the records tells whether they hold the
+// keys, deletion flags and count that this session's orders were kept for.
+bool Table::Impl::keysUnchangedByOthers() {
+    if (!keyHashKnown) return false;
+    uchar c[4];
+    try {
+        preadAll(io, fd, c, 4, 4);
+    } catch (const TableError&) {
+        return false;
+    }
+    return get32(c) == count && sumKeyHashes() == keyHash;
+}
+
+// What the .MDX may vouch for at an exclusive close: the table as it is now on disk, with every
+// order checked against it. Nothing when the table changed behind this session's back.
+std::optional<mdx::Stamp> Table::Impl::prepareStamp() {
+    ensureIndexes();
+    if (tags.empty()) return {};
+    bool quick = false;
+    if (!wroteSomething) {
+        if (currentPrint() != openPrint) return {};
+        buildTags(-1); // checks the tags that nothing has checked yet
+        for (Tag& t : tags)
+            completeOrder(t);
+    } else if (keysUnchangedByOthers()) {
+        quick = true;
+    } else if (!checkOrdersAgainstRecords()) {
+        return {};
+    }
+    updateTagFlags(); // before the stamp, which describes the file after every write
+    // The records are on disk before a fingerprint says that the orders match them.
+    if (io.fdatasync(fd) != 0) return {};
+    if (memo.fd >= 0) io.fdatasync(memo.fd);
+    mdx::Stamp stamp;
+    stamp.fingerprint = currentPrint();
+    if (deletedCount >= 0) stamp.deletedRecords = quint32(deletedCount);
+    if (quick) {
+        stamp.keyHash = keyHash;
+    } else {
+        hashParts = keyFieldParts();
+        stamp.keyHash = sumKeyHashes();
+    }
+    return stamp;
+}
+
+void Table::Impl::finishIndexes() {
+    if (mode == OpenMode::Exclusive && (mdxDirty || wroteSomething || !fpValidOnDisk)) {
+        const bool loaded = indexesLoaded;
+        ensureIndexes();
+        // An .MDX that nobody used in this session and that cannot be read as it is (damaged,
+        // missing, or with tags of another program) is left for the repair to see.
+        if (!loaded && mdxDirty) return;
+        if (const std::optional<mdx::Stamp> stamp = prepareStamp()) {
+            if (mdxDirty || !mdxOurs) {
+                // A file of another program is only replaced when its orders had to change.
+                if (mdxDirty) writeMdx(&*stamp);
+                return;
+            }
+            std::vector<quint64> hashes;
+            for (Tag& t : tags) {
+                mergePending(t);
+                hashes.push_back(t.reader ? t.expectedHash : mdx::orderHash(t.order));
+            }
+            mdx::writeFingerprint(mdxPath, *stamp, hashes, io);
+            fpValidOnDisk = true;
+            return;
+        }
+    }
+    if (mdxDirty) {
+        ensureIndexes();
+        writeMdx();
+    } else if (indexesLoaded && tags.empty() && layout.mdxFlag) {
+        updateTagFlags();
+    }
+}
+
+} // namespace tbl

@@ -1,0 +1,438 @@
+// Editing and posting: the edit buffer, writing a record, and keeping the tags and the view in step.
+//
+// Order of writes for a post: the .MDX fingerprint voided (first write of a session only), memo
+// blocks, the .DBT header's next free block, the header date, the record (for an append together
+// with the end-of-file marker), and only then the record count in the .DBF header. A write that
+// fails leaves the record pending in the buffer, the count never ahead of the records, and the
+// in-memory tags as they were; post() can be called again.
+#include "platform/table/table_impl.h"
+
+#include <cerrno>
+#include <unistd.h>
+
+namespace tbl {
+
+void Table::Impl::settle() {
+    if (state == State::Edit || state == State::Insert) {
+        runUpdateHandlers();
+        if (modified)
+            post();
+        else
+            q->cancel();
+    }
+}
+
+void Table::Impl::touchHeaderDate() {
+    aboutToWrite();
+    if (dateWritten) return;
+    uchar d[3];
+    putHeaderDate(d);
+    pwriteAll(io, fd, d, 3, 1, path);
+    dateWritten = true;
+}
+
+void Table::Impl::writeHeaderCount(quint32 n) {
+    uchar c[4];
+    put32(c, n);
+    pwriteAll(io, fd, c, 4, 4, path);
+}
+
+void Table::Impl::post() {
+    requireWritable();
+    if (state != State::Edit && state != State::Insert)
+        throw TableError(QStringLiteral("Die Tabelle %1 ist nicht im Bearbeitungsmodus.").arg(tableName()));
+    runUpdateHandlers();
+    if (q->beforePost) q->beforePost(*q);
+    buildTags(-1);
+    aboutToWrite();
+    const bool inserting = state == State::Insert;
+    QByteArray& record = buf; // written in place: memo references and the deletion flag
+    // Memos first: the record must never point at text that is not on disk yet.
+    for (const auto& [f, textBytes] : memoEdits) {
+        char* ref = record.data() + layout.infos[size_t(f)].offset;
+        if (textBytes.isEmpty()) {
+            std::memset(ref, ' ', 10);
+        } else {
+            const quint32 block = memo.append(textBytes);
+            char tmp[16];
+            formatInteger(block, 10, 0, tmp);
+            std::memcpy(ref, tmp, 10);
+        }
+    }
+    record[0] = ' ';
+    const quint32 r = inserting ? count + 1 : cur;
+    const off_t at = off_t(layout.headerLen) + off_t(r - 1) * off_t(layout.recLen);
+    // Which fields differ from the record on disk: tags of untouched fields need no work.
+    std::bitset<MaxFields + 1> changed;
+    if (!inserting) {
+        const char* old = rec(r);
+        for (size_t f = 0; f < layout.infos.size(); ++f) {
+            const FieldInfo& fi = layout.infos[f];
+            if (std::memcmp(old + fi.offset, record.constData() + fi.offset, size_t(fi.length)) != 0)
+                changed.set(f);
+        }
+    }
+    const IndexPlan plan = planIndexUpdate(r, inserting, changed);
+    // A change outside the key fields leaves the key hash as it is. The old record's share is
+    // taken now and the hash changed only once the record is written: a failed write leaves it.
+    const bool hashMoves = keyHashKnown && plan.keyFieldsChanged;
+    const quint64 oldShare = hashMoves && !inserting ? recordKeyHash(r, rec(r)) : 0;
+    touchHeaderDate();
+    if (inserting) {
+        ensureMapped(size_t(at) + layout.recLen + 1);
+        const QByteArray withEnd = record + '\x1A';
+        pwriteAll(io, fd, withEnd.constData(), size_t(withEnd.size()), at, path);
+        if (useHeap) std::memcpy(heap.data() + at, record.constData(), layout.recLen);
+        writeHeaderCount(r);
+        count = r;
+    } else {
+        pwriteAll(io, fd, record.constData(), layout.recLen, at, path);
+        if (useHeap) std::memcpy(heap.data() + at, record.constData(), layout.recLen);
+    }
+    if (hashMoves) keyHash = keyHash - oldShare + recordKeyHash(r, rec(r));
+    buf.clear();
+    memoEdits.clear();
+    modified = false;
+    updateIndexesAfterPost(r, inserting, plan);
+    setState(State::Browse);
+    eof = bof = false;
+    Q_EMIT q->recordPosted(r, inserting);
+    if (q->afterPost) q->afterPost(*q);
+}
+
+Table::Impl::IndexPlan Table::Impl::planIndexUpdate(quint32 r, bool inserted,
+                                                    const std::bitset<MaxFields + 1>& changed) {
+    IndexPlan plan;
+    plan.oldPos.fill(IndexPlan::Unchanged);
+    plan.keyFieldsChanged = inserted;
+    if (inserted) return plan;
+    const char* old = rec(r);
+    const char* now = buf.constData();
+    for (size_t i = 0; i < tags.size(); ++i) {
+        Tag& t = tags[i];
+        if (std::none_of(t.fields.begin(), t.fields.end(), [&](int f) { return changed.test(size_t(f)); }))
+            continue;
+        plan.keyFieldsChanged = true;
+        char a[MaxCharKey + 8], b[MaxCharKey + 8];
+        double x = 0, y = 0;
+        keyOf(t, old, a, x);
+        keyOf(t, now, b, y);
+        if (t.type == 'N' ? x == y : std::memcmp(a, b, size_t(t.keyLen)) == 0) continue;
+        if (t.isPending(r)) {
+            plan.oldPos[i] = IndexPlan::Pending;
+            continue;
+        }
+        completeOrder(t);
+        cacheKeysIfWorthIt(t);
+        if (t.isPending(r)) { // a damaged order was sorted again with the pending records
+            plan.oldPos[i] = IndexPlan::Pending;
+            continue;
+        }
+        const auto it = std::lower_bound(t.order.begin(), t.order.end(), r,
+                                         [&t](quint32 p, quint32 q) { return t.less(p, q); });
+        Q_ASSERT(it != t.order.end() && *it == r);
+        plan.oldPos[i] = it - t.order.begin();
+    }
+    // The position in the view, while the current order still sees the old key.
+    if (!identity() && viewValid && !offView && cur == r &&
+        (filterActive() || (curTag >= 0 && plan.oldPos[size_t(curTag)] != IndexPlan::Unchanged)))
+        plan.oldViewPos = position();
+    return plan;
+}
+
+// Keeps every tag, the view and the cursor in step with record r after it was written.
+void Table::Impl::updateIndexesAfterPost(quint32 r, bool inserted, const IndexPlan& plan) {
+    const char* now = rec(r);
+    char keyBuf[MaxCharKey + 8];
+    char* const key = keyBuf;
+    if (inserted && viewValid && viewIsTag) materializeView(); // the new record goes into the view only
+    for (size_t i = 0; i < tags.size(); ++i) {
+        Tag& t = tags[i];
+        double num = 0;
+        if (inserted) {
+            if (t.hasKeys) {
+                keyOf(t, now, key, num);
+                if (t.type == 'N')
+                    t.nkeys.push_back(num);
+                else
+                    t.ckeys.insert(t.ckeys.end(), key, key + t.keyLen);
+            }
+            t.pending.push_back(r);
+            mdxDirty = true;
+            continue;
+        }
+        const qint64 op = plan.oldPos[i];
+        if (op == IndexPlan::Unchanged) continue;
+        mdxDirty = true;
+        if (t.hasKeys) {
+            keyOf(t, now, key, num);
+            if (t.type == 'N')
+                t.nkeys[r - 1] = num;
+            else
+                std::memcpy(t.ckeys.data() + size_t(r - 1) * size_t(t.keyLen), key, size_t(t.keyLen));
+        }
+        if (op == IndexPlan::Pending) continue; // not in order yet: the new key is all it needs
+        auto less = [&](quint32 a, quint32 b) { return t.less(a, b); };
+        auto b = t.order.begin();
+        if (op > 0 && less(r, b[op - 1])) {
+            auto np = std::lower_bound(b, b + op, r, less);
+            std::rotate(np, b + op, b + op + 1);
+        } else if (op + 1 < qint64(t.order.size()) && less(b[op + 1], r)) {
+            auto np = std::lower_bound(b + op + 1, t.order.end(), r, less);
+            std::rotate(b + op, b + op + 1, np);
+        }
+    }
+    // The view.
+    if (!viewValid) {
+        placeOn(r);
+        return;
+    }
+    if (identity()) {
+        setCurrent(r, qint64(r) - 1);
+        return;
+    }
+    const qint64 oldViewPos = plan.oldViewPos;
+    if (viewIsTag) { // the tag's order is the view: it has moved the record already
+        if (oldViewPos >= 0) placeOn(r);
+        return;
+    }
+    if (!inserted && !offView && oldViewPos < 0)
+        return; // neither its key in this order nor the filter changed
+    auto less = [&](quint32 a, quint32 b) { return viewLess(a, b); };
+    if (oldViewPos >= 0 && passes(r)) {
+        // Still visible: move it to its new place by rotating only the stretch in between.
+        const qint64 op = oldViewPos;
+        auto b = view.begin();
+        qint64 np = op;
+        if (op > 0 && less(r, b[op - 1])) {
+            np = std::lower_bound(b, b + op, r, less) - b;
+            std::rotate(b + np, b + op, b + op + 1);
+        } else if (op + 1 < qint64(view.size()) && less(b[op + 1], r)) {
+            np = (std::lower_bound(b + op + 1, view.end(), r, less) - b) - 1;
+            std::rotate(b + op, b + op + 1, b + np + 1);
+        }
+        setCurrent(r, np);
+        return;
+    }
+    if (oldViewPos >= 0) view.erase(view.begin() + oldViewPos);
+    if (passes(r)) {
+        auto it = std::lower_bound(view.begin(), view.end(), r, less);
+        const qint64 p = it - view.begin();
+        view.insert(it, r);
+        setCurrent(r, p);
+    } else {
+        // The record left the view: it stays current, and next() goes on with its successor.
+        const qint64 p = oldViewPos >= 0
+                             ? oldViewPos
+                             : qint64(std::lower_bound(view.begin(), view.end(), r, less) - view.begin());
+        setCurrent(r, p);
+        offView = true;
+    }
+}
+
+void Table::Impl::checkInvariants() {
+#ifndef NDEBUG
+    if (!open) {
+        Q_ASSERT(cur == 0);
+        return;
+    }
+    Q_ASSERT(cur <= count);
+    if (viewValid && cur != 0 && !offView && state != State::Insert) {
+        if (posKnown) {
+            Q_ASSERT(pos >= 0 && pos < posCount());
+            Q_ASSERT(recAt(pos) == cur);
+        }
+    }
+    if (state == State::Edit || state == State::Insert) Q_ASSERT(quint32(buf.size()) == layout.recLen);
+    for (const Tag& t : tags)
+        Q_ASSERT(!t.built || t.orderSize() + t.pending.size() == count);
+#endif
+}
+
+// ============================================================================================
+// Table: editing
+
+void Table::edit() {
+    d->requireWritable();
+    if (d->state == State::Edit || d->state == State::Insert) return;
+    if (d->cur == 0) {
+        d->ensureView();
+        if (d->cur == 0) { // an empty view: editing means adding, as in the original platform
+            append();
+            return;
+        }
+    }
+    d->buf = QByteArray(d->rec(d->cur), d->layout.recLen);
+    d->memoEdits.clear();
+    d->modified = false;
+    d->setState(State::Edit);
+}
+
+void Table::append() {
+    d->requireWritable();
+    d->settle();
+    d->ensureView();
+    d->savedCur = d->cur;
+    d->savedPos = d->pos;
+    d->savedPosKnown = d->posKnown;
+    d->savedOffView = d->offView;
+    d->buf = QByteArray(int(d->layout.recLen), ' ');
+    d->memoEdits.clear();
+    d->setState(State::Insert);
+    if (onNewRecord) {
+        try {
+            onNewRecord(*this);
+        } catch (...) {
+            cancel();
+            throw;
+        }
+    }
+    d->modified = false; // defaults of the hook alone do not make the record worth saving
+}
+
+void Table::insert() {
+    append();
+}
+
+void Table::post() {
+    d->post();
+    d->checkInvariants();
+}
+
+void Table::cancel() {
+    if (d->state != State::Edit && d->state != State::Insert) return;
+    const bool inserting = d->state == State::Insert;
+    d->buf.clear();
+    d->memoEdits.clear();
+    d->modified = false;
+    if (inserting) {
+        d->cur = d->savedCur;
+        d->pos = d->savedPos;
+        d->posKnown = d->savedPosKnown;
+        d->offView = d->savedOffView;
+    }
+    d->setState(State::Browse);
+    Q_EMIT recordMoved();
+}
+
+void Table::deleteRecord() {
+    d->requireWritable();
+    if (d->state == State::Insert) {
+        cancel();
+        return;
+    }
+    if (d->state == State::Edit) cancel();
+    d->ensureView();
+    if (d->cur == 0)
+        throw TableError(
+            QStringLiteral("Die Tabelle %1 hat keinen aktuellen Datensatz.").arg(d->tableName()));
+    const quint32 r = d->cur;
+    d->touchHeaderDate();
+    if (d->keyHashKnown) d->keyHash -= d->recordKeyHash(r, d->rec(r));
+    const char flag = '*';
+    const off_t at = off_t(d->layout.headerLen) + off_t(r - 1) * off_t(d->layout.recLen);
+    pwriteAll(d->io, d->fd, &flag, 1, at, d->path);
+    if (d->useHeap) d->heap[size_t(at)] = flag;
+    if (d->keyHashKnown) d->keyHash += d->recordKeyHash(r, d->rec(r));
+    if (d->deletedCount >= 0) ++d->deletedCount;
+    // The cursor goes on to the following record, or back to the one before at the end.
+    qint64 p;
+    if (d->identity()) {
+        if (d->findForward(qint64(r), p)) {
+            d->setCurrent(d->recAt(p), p);
+            d->eof = d->bof = false;
+        } else if (d->findBackward(qint64(r) - 2, p)) {
+            d->setCurrent(d->recAt(p), p);
+            d->eof = true;
+            d->bof = false;
+        } else {
+            d->clearCurrent();
+        }
+    } else if (d->viewIsTag) { // the record stays in the tag's order, and is skipped from now on
+        const qint64 at2 = d->position();
+        if (d->findForward(at2 + 1, p)) {
+            d->setCurrent(d->recAt(p), p);
+            d->eof = d->bof = false;
+        } else if (d->findBackward(at2 - 1, p)) {
+            d->setCurrent(d->recAt(p), p);
+            d->eof = true;
+            d->bof = false;
+        } else {
+            d->clearCurrent();
+        }
+    } else {
+        qint64 at2 = d->position();
+        if (!d->offView) d->view.erase(d->view.begin() + at2);
+        if (at2 < qint64(d->view.size())) {
+            d->setCurrent(d->view[size_t(at2)], at2);
+            d->eof = d->bof = false;
+        } else if (!d->view.empty()) {
+            d->setCurrent(d->view.back(), qint64(d->view.size()) - 1);
+            d->eof = true;
+            d->bof = false;
+        } else {
+            d->clearCurrent();
+        }
+    }
+    Q_EMIT recordDeleted(r);
+    Q_EMIT recordMoved();
+    d->checkInvariants();
+}
+
+void Table::emptyTable() {
+    d->requireExclusive();
+    if (d->state == State::Edit || d->state == State::Insert) cancel();
+    d->ensureIndexes();
+    for (Tag& t : d->tags) {
+        t.built = true;
+        t.mdxOrder = {};
+        t.reader.reset();
+        t.seen = {};
+    }
+    d->touchHeaderDate();
+    // The count goes first, so that it is never ahead of the records.
+    d->writeHeaderCount(0);
+    d->count = 0;
+    d->keyHash = 0;
+    if (d->io.ftruncate(d->fd, off_t(d->layout.headerLen)) != 0)
+        throw TableError(QStringLiteral("Die Tabelle %1 kann nicht geleert werden: %2")
+                             .arg(d->tableName(), sysError(errno)));
+    const char eofMark = '\x1A';
+    pwriteAll(d->io, d->fd, &eofMark, 1, off_t(d->layout.headerLen), d->path);
+    if (d->useHeap) d->heap.resize(d->layout.headerLen);
+    if (d->memo.isOpen()) d->memo.empty();
+    for (Tag& t : d->tags) {
+        t.order.clear();
+        t.pending.clear();
+        t.ckeys.clear();
+        t.nkeys.clear();
+        t.hasKeys = true;
+    }
+    d->deletedCount = 0;
+    d->clearCurrent(); // before anything looks at the old current record, which is gone
+    d->invalidateView();
+    d->writeMdx();
+    d->gotoFirst();
+    Q_EMIT dataReset();
+}
+
+int Table::addUpdateHandler(std::function<void()> handler) {
+    const int id = d->nextUpdateHandler++;
+    d->updateHandlers.emplace_back(id, std::move(handler));
+    return id;
+}
+
+void Table::removeUpdateHandler(int id) {
+    auto& h = d->updateHandlers;
+    h.erase(std::remove_if(h.begin(), h.end(), [id](const auto& e) { return e.first == id; }), h.end());
+}
+
+void Table::checkBrowseMode() {
+    if (d->open) d->settle();
+}
+
+bool Table::modified() const {
+    return d->modified;
+}
+
+} // namespace tbl
