@@ -1482,3 +1482,139 @@ TEST_F(TableTest, PostAndDeleteAnnounceOneRecordAndRunUpdateHandlersFirst) {
     t.cancel();
     EXPECT_EQ(t.field("VEREIN").asString(), QStringLiteral("TV Bern"));
 }
+
+// A write that fails in the middle of a post (a full disk, an I/O error) is reported in German, leaves
+// the record pending and the files as a reader may find them at any moment: the count never ahead of
+// the records, the orders right. Posting again then stores the record; giving up loses only it.
+TEST_F(TableTest, FailedWriteInPostLeavesTheTableConsistent) {
+    enum class Target { MemoBlock, Record, RecordCount, EditedRecord };
+    struct Case {
+        const char* name;
+        Target target;
+        bool retry;
+    };
+    const Case cases[] = {
+        {"memo block", Target::MemoBlock, true},
+        {"appended record", Target::Record, true},
+        {"record count", Target::RecordCount, true},
+        {"edited key", Target::EditedRecord, true},
+        {"memo block, given up", Target::MemoBlock, false},
+        {"record count, given up", Target::RecordCount, false},
+        {"edited key, given up", Target::EditedRecord, false},
+    };
+    const QByteArray pristineDbf = readFile(dbf);
+    const QByteArray pristineMdx = readFile(dir.filePath("Teilnehmer.MDX"));
+    const QByteArray pristineDbt = readFile(dir.filePath("Teilnehmer.DBT"));
+    const size_t recLen = uchar(pristineDbf[10]) | (uchar(pristineDbf[11]) << 8);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(dbf, pristineDbf);
+        writeFile(dir.filePath("Teilnehmer.MDX"), pristineMdx);
+        writeFile(dir.filePath("Teilnehmer.DBT"), pristineDbt);
+
+        // The real calls, but the chosen write fails once with ENOSPC while armed.
+        std::map<int, QString> files; // fd -> upper-case suffix
+        bool armed = false;
+        int failures = 0;
+        FileAccess io = FileAccess::system();
+        io.open = [&](const char* path, int flags, mode_t mode) {
+            const int fd = ::open(path, flags, mode);
+            if (fd >= 0) files[fd] = QFileInfo(QFile::decodeName(path)).suffix().toUpper();
+            return fd;
+        };
+        io.pwrite = [&](int fd, const void* buf, size_t n, off_t off) -> ssize_t {
+            const QString kind = files.count(fd) ? files[fd] : QString();
+            bool hit = false;
+            switch (c.target) {
+            case Target::MemoBlock:
+                hit = kind == "DBT" && n >= 512;
+                break;
+            case Target::Record:
+                hit = kind == "DBF" && n == recLen + 1;
+                break;
+            case Target::RecordCount:
+                hit = kind == "DBF" && off == 4 && n == 4;
+                break;
+            case Target::EditedRecord:
+                hit = kind == "DBF" && n == recLen;
+                break;
+            }
+            if (armed && hit) {
+                armed = false;
+                ++failures;
+                errno = ENOSPC;
+                return -1;
+            }
+            return ::pwrite(fd, buf, n, off);
+        };
+
+        Table t;
+        t.setFileAccess(io);
+        t.setFileName(dbf);
+        t.open(OpenMode::Exclusive);
+        fill(t);
+        t.setIndexName("STARTNUM");
+        const std::vector<Bookmark> before = t.visibleRecords();
+
+        const bool editing = c.target == Target::EditedRecord;
+        if (editing) {
+            t.first();
+            t.edit();
+            t.field("STARTNUM").setAsInteger(99); // moves it to the end of the order
+        } else {
+            t.append();
+            t.field("NAME").setAsString("Neu");
+            t.field("STARTNUM").setAsInteger(4);
+            t.field("MEMO1").setAsString("Bemerkung");
+        }
+        armed = true;
+        try {
+            t.post();
+            ADD_FAILURE() << "the post did not fail";
+        } catch (const TableError& e) {
+            EXPECT_TRUE(e.message().startsWith("In die Datei ")) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(editing || c.target != Target::MemoBlock ? "Teilnehmer.DBF"
+                                                                                      : "Teilnehmer.DBT"))
+                << e.message().toStdString();
+        }
+        ASSERT_EQ(failures, 1);
+        EXPECT_EQ(t.state(), editing ? State::Edit : State::Insert);
+        EXPECT_TRUE(t.modified());
+
+        // On disk: the count is that of the records written before, and each of them is there.
+        const QByteArray bytes = readFile(dbf);
+        const auto* h = reinterpret_cast<const uchar*>(bytes.constData());
+        const quint32 count = h[4] | (h[5] << 8) | (h[6] << 16) | (quint32(h[7]) << 24);
+        const quint32 headerLen = h[8] | (h[9] << 8), recLen = h[10] | (h[11] << 8);
+        EXPECT_EQ(count, 6u);
+        EXPECT_GE(quint64(bytes.size()), quint64(headerLen) + quint64(count) * recLen);
+        // The cursor's orders are those before the post.
+        EXPECT_EQ(t.visibleRecords(), before);
+
+        if (c.retry) {
+            t.post();
+            EXPECT_EQ(t.state(), State::Browse);
+        }
+        t.close(); // drops a record that was given up
+        const int expected = c.retry && !editing ? 7 : 6;
+        t.setFileAccess(FileAccess::system());
+        t.open(OpenMode::Exclusive);
+        EXPECT_EQ(t.recordCount(), expected);
+        EXPECT_FALSE(t.indexWasRebuilt());
+        expectOrders(t);
+        t.setIndexName("STARTNUM");
+        if (editing) {
+            t.last();
+            EXPECT_EQ(t.field("STARTNUM").asInteger(), c.retry ? 99 : 5);
+        } else if (c.retry) {
+            ASSERT_TRUE(t.locate({"NAME"}, {"Neu"}));
+            EXPECT_EQ(t.field("MEMO1").asString(), QStringLiteral("Bemerkung"));
+        }
+        // The table takes new records as before.
+        t.append();
+        t.field("NAME").setAsString("Danach");
+        t.post();
+        EXPECT_EQ(t.recordCount(), expected + 1);
+        t.close();
+    }
+}
