@@ -9,9 +9,9 @@
 namespace tbl {
 
 QByteArray Table::Impl::memoBytes(const char* data, int f) const {
-    if (data == buf.constData() && (state == State::Edit || state == State::Insert)) {
-        auto it = memoEdits.find(f);
-        if (it != memoEdits.end()) return it->second;
+    if (data == edit.buf.constData() && (state == State::Edit || state == State::Insert)) {
+        auto it = edit.memoEdits.find(f);
+        if (it != edit.memoEdits.end()) return it->second;
     }
     const quint32 ref = memoRef(data + layout.infos[size_t(f)].offset, layout.infos[size_t(f)].length);
     if (ref == 0) return {};
@@ -255,7 +255,7 @@ void Field::setAsString(const QString& v) {
     }
     case FieldType::Memo:
         d->fieldBuf(i);
-        d->memoEdits[i] = d->layout.encodeText(v);
+        d->edit.memoEdits[i] = d->layout.encodeText(v);
         d->changed(i);
         return;
     }
@@ -363,7 +363,7 @@ void Field::clear() {
     auto& d = m_table->d;
     if (d->layout.defs[size_t(i)].type == FieldType::Memo) {
         d->fieldBuf(i);
-        d->memoEdits[i] = QByteArray();
+        d->edit.memoEdits[i] = QByteArray();
         d->changed(i);
         return;
     }

@@ -72,7 +72,7 @@ quint64 Table::Impl::recordKeyHash(quint32 r, const char* data) const {
     const quint64 salt = quint64(r) * 0xA0761D6478BD642FULL;
     quint64 h = mix(salt ^ quint8(data[0]));
     quint64 place = 0;
-    for (const KeyPart& p : hashParts) {
+    for (const KeyPart& p : trust.hashParts) {
         const char* b = data + p.offset;
         int n = p.length;
         for (; n >= 8; n -= 8, b += 8) {
@@ -107,7 +107,7 @@ quint64 Table::Impl::sumKeyHashes() const {
         try {
             preadAll(io, fd, chunk.data(), size_t(n) * layout.recLen, at);
         } catch (const TableError&) {
-            return ~keyHash; // the file is shorter than its count: it cannot match
+            return ~trust.keyHash; // the file is shorter than its count: it cannot match
         }
         for (quint32 k = 0; k < n; ++k)
             sum += recordKeyHash(first + k, chunk.data() + size_t(k) * layout.recLen);
@@ -124,7 +124,7 @@ bool Table::Impl::loadTrusted() {
         struct stat st;
         if (::fstat(f, &st) != 0) throw TableError(QString());
         const mdx::Header h = mdx::readHeader(f, quint64(st.st_size), io);
-        mdxOurs = h.ours;
+        trust.mdxOurs = h.ours;
         // Only before this session's first write: the fingerprint describes the table as others
         // left it, and only the table as it is on disk right now can match it.
         if (!h.stamp || wroteSomething || h.stamp->fingerprint != currentPrint()) throw TableError(QString());
@@ -152,14 +152,14 @@ bool Table::Impl::loadTrusted() {
         io.close(f);
         return false;
     }
-    if (mdxFd >= 0) io.close(mdxFd);
-    mdxFd = f;
+    if (trust.mdxFd >= 0) io.close(trust.mdxFd);
+    trust.mdxFd = f;
     tags = std::move(list);
-    trusted = true;
-    fpValidOnDisk = true;
-    hashParts = keyFieldParts();
-    keyHash = stampKeyHash;
-    keyHashKnown = true;
+    trust.trusted = true;
+    trust.fpValidOnDisk = true;
+    trust.hashParts = keyFieldParts();
+    trust.keyHash = stampKeyHash;
+    trust.keyHashKnown = true;
     return true;
 }
 
@@ -167,13 +167,13 @@ bool Table::Impl::loadTrusted() {
 // and a fingerprint on disk is voided (and synced) before any record changes, so that neither a
 // killed process nor a power loss leaves a fingerprint that matches changed records.
 void Table::Impl::aboutToWrite() {
-    if (invalidated) return;
+    if (trust.invalidated) return;
     // A trusted .MDX is taken now, as it will not match the table after this write; any other
     // .MDX is left unread, a write does not need it.
     if (!indexesLoaded && QFileInfo::exists(mdxPath) && loadTrusted()) indexesLoaded = true;
     mdx::invalidateFingerprint(mdxPath, io);
-    invalidated = true;
-    fpValidOnDisk = false;
+    trust.invalidated = true;
+    trust.fpValidOnDisk = false;
     wroteSomething = true;
 }
 
@@ -207,14 +207,14 @@ bool Table::Impl::checkOrdersAgainstRecords() {
 // A trusted session that kept its key hash: one pass over the records tells whether they hold the
 // keys, deletion flags and count that this session's orders were kept for.
 bool Table::Impl::keysUnchangedByOthers() {
-    if (!keyHashKnown) return false;
+    if (!trust.keyHashKnown) return false;
     uchar c[4];
     try {
         preadAll(io, fd, c, 4, 4);
     } catch (const TableError&) {
         return false;
     }
-    return get32(c) == count && sumKeyHashes() == keyHash;
+    return get32(c) == count && sumKeyHashes() == trust.keyHash;
 }
 
 // What the .MDX may vouch for at an exclusive close: the table as it is now on disk, with every
@@ -224,7 +224,7 @@ std::optional<mdx::Stamp> Table::Impl::prepareStamp() {
     if (tags.empty()) return {};
     bool quick = false;
     if (!wroteSomething) {
-        if (currentPrint() != openPrint) return {};
+        if (currentPrint() != trust.openPrint) return {};
         buildTags(-1); // checks the tags that nothing has checked yet
         for (Tag& t : tags)
             completeOrder(t);
@@ -241,23 +241,23 @@ std::optional<mdx::Stamp> Table::Impl::prepareStamp() {
     stamp.fingerprint = currentPrint();
     if (deletedCount >= 0) stamp.deletedRecords = quint32(deletedCount);
     if (quick) {
-        stamp.keyHash = keyHash;
+        stamp.keyHash = trust.keyHash;
     } else {
-        hashParts = keyFieldParts();
+        trust.hashParts = keyFieldParts();
         stamp.keyHash = sumKeyHashes();
     }
     return stamp;
 }
 
 void Table::Impl::finishIndexes() {
-    if (mode == OpenMode::Exclusive && (mdxDirty || wroteSomething || !fpValidOnDisk)) {
+    if (mode == OpenMode::Exclusive && (mdxDirty || wroteSomething || !trust.fpValidOnDisk)) {
         const bool loaded = indexesLoaded;
         ensureIndexes();
         // An .MDX that nobody used in this session and that cannot be read as it is (damaged,
         // missing, or with tags of another program) is left for the repair to see.
         if (!loaded && mdxDirty) return;
         if (const std::optional<mdx::Stamp> stamp = prepareStamp()) {
-            if (mdxDirty || !mdxOurs) {
+            if (mdxDirty || !trust.mdxOurs) {
                 // A file of another program is only replaced when its orders had to change.
                 if (mdxDirty) writeMdx(&*stamp);
                 return;
@@ -268,7 +268,7 @@ void Table::Impl::finishIndexes() {
                 hashes.push_back(t.reader ? t.expectedHash : mdx::orderHash(t.order));
             }
             mdx::writeFingerprint(mdxPath, *stamp, hashes, io);
-            fpValidOnDisk = true;
+            trust.fpValidOnDisk = true;
             return;
         }
     }

@@ -147,7 +147,7 @@ void Table::Impl::ensureIndexes() {
     if (indexesLoaded) return;
     indexesLoaded = true;
     tags.clear();
-    trusted = false;
+    trust.trusted = false;
     std::vector<mdx::TagInfo> found;
     const bool exists = QFileInfo::exists(mdxPath);
     if (exists && loadTrusted()) {
@@ -155,7 +155,7 @@ void Table::Impl::ensureIndexes() {
     } else if (exists) {
         try {
             const QByteArray bytes = readWholeFile(io, mdxPath);
-            mdxOurs = mdx::hasMarker(bytes);
+            trust.mdxOurs = mdx::hasMarker(bytes);
             found = mdx::parse(bytes);
         } catch (const std::exception&) {
             found.clear();
@@ -314,8 +314,8 @@ void Table::Impl::writeMdx(const mdx::Stamp* stamp) {
     }
     const QByteArray bytes = mdx::build(QFileInfo(path).completeBaseName().toLatin1(), keys, stamp);
     writeAtomically(io, mdxPath, bytes);
-    mdxOurs = true;
-    fpValidOnDisk = stamp != nullptr;
+    trust.mdxOurs = true;
+    trust.fpValidOnDisk = stamp != nullptr;
     updateTagFlags();
     mdxDirty = false;
 }
@@ -392,7 +392,7 @@ void Table::addIndex(const TagDef& tag) {
     t.built = true;
     const QString current = d->curTag >= 0 ? d->tags[size_t(d->curTag)].name : QString();
     d->tags.push_back(std::move(t));
-    d->keyHashKnown = false; // it covers the key fields of the tags at open
+    d->trust.keyHashKnown = false; // it covers the key fields of the tags at open
     d->curTag = current.isEmpty() ? -1 : d->tagIndex(current);
     d->writeMdx();
 }
@@ -412,7 +412,7 @@ void Table::deleteIndex(const QString& name) {
         --d->curTag;
     }
     d->tags.erase(d->tags.begin() + i);
-    d->keyHashKnown = false; // it covers the key fields of the tags at open
+    d->trust.keyHashKnown = false; // it covers the key fields of the tags at open
     d->writeMdx();
 }
 
@@ -426,7 +426,7 @@ bool Table::indexWasRebuilt() const {
 
 bool Table::indexTrusted() const {
     if (d->open) d->ensureIndexes();
-    return d->trusted && !d->rebuilt;
+    return d->trust.trusted && !d->rebuilt;
 }
 
 void Table::setIndexName(const QString& tag) {

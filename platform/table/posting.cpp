@@ -15,7 +15,7 @@ namespace tbl {
 void Table::Impl::settle() {
     if (state == State::Edit || state == State::Insert) {
         runUpdateHandlers();
-        if (modified)
+        if (edit.modified)
             post();
         else
             q->cancel();
@@ -46,9 +46,9 @@ void Table::Impl::post() {
     buildTags(-1);
     aboutToWrite();
     const bool inserting = state == State::Insert;
-    QByteArray& record = buf; // written in place: memo references and the deletion flag
+    QByteArray& record = edit.buf; // written in place: memo references and the deletion flag
     // Memos first: the record must never point at text that is not on disk yet.
-    for (const auto& [f, textBytes] : memoEdits) {
+    for (const auto& [f, textBytes] : edit.memoEdits) {
         char* ref = record.data() + layout.infos[size_t(f)].offset;
         if (textBytes.isEmpty()) {
             std::memset(ref, ' ', 10);
@@ -75,7 +75,7 @@ void Table::Impl::post() {
     const IndexPlan plan = planIndexUpdate(r, inserting, changed);
     // A change outside the key fields leaves the key hash as it is. The old record's share is
     // taken now and the hash changed only once the record is written: a failed write leaves it.
-    const bool hashMoves = keyHashKnown && plan.keyFieldsChanged;
+    const bool hashMoves = trust.keyHashKnown && plan.keyFieldsChanged;
     const quint64 oldShare = hashMoves && !inserting ? recordKeyHash(r, rec(r)) : 0;
     touchHeaderDate();
     if (inserting) {
@@ -89,10 +89,10 @@ void Table::Impl::post() {
         pwriteAll(io, fd, record.constData(), layout.recLen, at, path);
         if (useHeap) std::memcpy(heap.data() + at, record.constData(), layout.recLen);
     }
-    if (hashMoves) keyHash = keyHash - oldShare + recordKeyHash(r, rec(r));
-    buf.clear();
-    memoEdits.clear();
-    modified = false;
+    if (hashMoves) trust.keyHash = trust.keyHash - oldShare + recordKeyHash(r, rec(r));
+    edit.buf.clear();
+    edit.memoEdits.clear();
+    edit.modified = false;
     updateIndexesAfterPost(r, inserting, plan);
     setState(State::Browse);
     eof = bof = false;
@@ -107,7 +107,7 @@ Table::Impl::IndexPlan Table::Impl::planIndexUpdate(quint32 r, bool inserted,
     plan.keyFieldsChanged = inserted;
     if (inserted) return plan;
     const char* old = rec(r);
-    const char* now = buf.constData();
+    const char* now = edit.buf.constData();
     for (size_t i = 0; i < tags.size(); ++i) {
         Tag& t = tags[i];
         if (std::none_of(t.fields.begin(), t.fields.end(), [&](int f) { return changed.test(size_t(f)); }))
@@ -243,7 +243,7 @@ void Table::Impl::checkInvariants() {
             Q_ASSERT(recAt(pos) == cur);
         }
     }
-    if (state == State::Edit || state == State::Insert) Q_ASSERT(quint32(buf.size()) == layout.recLen);
+    if (state == State::Edit || state == State::Insert) Q_ASSERT(quint32(edit.buf.size()) == layout.recLen);
     for (const Tag& t : tags)
         Q_ASSERT(!t.built || t.orderSize() + t.pending.size() == count);
 #endif
@@ -262,9 +262,9 @@ void Table::edit() {
             return;
         }
     }
-    d->buf = QByteArray(d->rec(d->cur), d->layout.recLen);
-    d->memoEdits.clear();
-    d->modified = false;
+    d->edit.buf = QByteArray(d->rec(d->cur), d->layout.recLen);
+    d->edit.memoEdits.clear();
+    d->edit.modified = false;
     d->setState(State::Edit);
 }
 
@@ -272,12 +272,12 @@ void Table::append() {
     d->requireWritable();
     d->settle();
     d->ensureView();
-    d->savedCur = d->cur;
-    d->savedPos = d->pos;
-    d->savedPosKnown = d->posKnown;
-    d->savedOffView = d->offView;
-    d->buf = QByteArray(int(d->layout.recLen), ' ');
-    d->memoEdits.clear();
+    d->edit.savedCur = d->cur;
+    d->edit.savedPos = d->pos;
+    d->edit.savedPosKnown = d->posKnown;
+    d->edit.savedOffView = d->offView;
+    d->edit.buf = QByteArray(int(d->layout.recLen), ' ');
+    d->edit.memoEdits.clear();
     d->setState(State::Insert);
     if (onNewRecord) {
         try {
@@ -287,7 +287,7 @@ void Table::append() {
             throw;
         }
     }
-    d->modified = false; // defaults of the hook alone do not make the record worth saving
+    d->edit.modified = false; // defaults of the hook alone do not make the record worth saving
 }
 
 void Table::insert() {
@@ -302,14 +302,14 @@ void Table::post() {
 void Table::cancel() {
     if (d->state != State::Edit && d->state != State::Insert) return;
     const bool inserting = d->state == State::Insert;
-    d->buf.clear();
-    d->memoEdits.clear();
-    d->modified = false;
+    d->edit.buf.clear();
+    d->edit.memoEdits.clear();
+    d->edit.modified = false;
     if (inserting) {
-        d->cur = d->savedCur;
-        d->pos = d->savedPos;
-        d->posKnown = d->savedPosKnown;
-        d->offView = d->savedOffView;
+        d->cur = d->edit.savedCur;
+        d->pos = d->edit.savedPos;
+        d->posKnown = d->edit.savedPosKnown;
+        d->offView = d->edit.savedOffView;
     }
     d->setState(State::Browse);
     Q_EMIT recordMoved();
@@ -328,12 +328,12 @@ void Table::deleteRecord() {
             QStringLiteral("Die Tabelle %1 hat keinen aktuellen Datensatz.").arg(d->tableName()));
     const quint32 r = d->cur;
     d->touchHeaderDate();
-    if (d->keyHashKnown) d->keyHash -= d->recordKeyHash(r, d->rec(r));
+    if (d->trust.keyHashKnown) d->trust.keyHash -= d->recordKeyHash(r, d->rec(r));
     const char flag = '*';
     const off_t at = off_t(d->layout.headerLen) + off_t(r - 1) * off_t(d->layout.recLen);
     pwriteAll(d->io, d->fd, &flag, 1, at, d->path);
     if (d->useHeap) d->heap[size_t(at)] = flag;
-    if (d->keyHashKnown) d->keyHash += d->recordKeyHash(r, d->rec(r));
+    if (d->trust.keyHashKnown) d->trust.keyHash += d->recordKeyHash(r, d->rec(r));
     if (d->deletedCount >= 0) ++d->deletedCount;
     // The cursor goes on to the following record, or back to the one before at the end.
     qint64 p;
@@ -393,7 +393,7 @@ void Table::emptyTable() {
     // The count goes first, so that it is never ahead of the records.
     d->writeHeaderCount(0);
     d->count = 0;
-    d->keyHash = 0;
+    d->trust.keyHash = 0;
     if (d->io.ftruncate(d->fd, off_t(d->layout.headerLen)) != 0)
         throw TableError(QStringLiteral("Die Tabelle %1 kann nicht geleert werden: %2")
                              .arg(d->tableName(), sysError(errno)));
@@ -432,7 +432,7 @@ void Table::checkBrowseMode() {
 }
 
 bool Table::modified() const {
-    return d->modified;
+    return d->edit.modified;
 }
 
 } // namespace tbl

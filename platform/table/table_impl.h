@@ -176,17 +176,19 @@ public:
     // --- the .MDX fingerprint (fingerprint.cpp) ---------------------------------------------------
     // The orders are trusted when it matches the table as opened; the first write of a session
     // voids it on disk, and an exclusive close writes a new one.
-    mdx::Fingerprint openPrint; // the table as it was at open
-    bool trusted = false;       // the orders come from the .MDX on the strength of its fingerprint
-    bool fpValidOnDisk = false; // the .MDX on disk holds a fingerprint that matches the table
-    bool mdxOurs = false;       // the .MDX was written by this engine (it may hold a fingerprint)
-    bool invalidated = false;   // this session has voided the fingerprint before its first write
-    int mdxFd = -1;             // the trusted .MDX, read by the tags' order readers
-    // A trusted session keeps the stamp's key hash up to date through its own writes; the key
-    // fields it covers are those of the tags at open.
-    bool keyHashKnown = false;
-    quint64 keyHash = 0;
-    std::vector<KeyPart> hashParts;
+    struct Trust {
+        mdx::Fingerprint openPrint; // the table as it was at open
+        bool trusted = false;       // the orders come from the .MDX on the strength of its fingerprint
+        bool fpValidOnDisk = false; // the .MDX on disk holds a fingerprint that matches the table
+        bool mdxOurs = false;       // the .MDX was written by this engine (it may hold a fingerprint)
+        bool invalidated = false;   // this session has voided the fingerprint before its first write
+        int mdxFd = -1;             // the trusted .MDX, read by the tags' order readers
+        // A trusted session keeps the stamp's key hash up to date through its own writes; the key
+        // fields it covers are those of the tags at open.
+        bool keyHashKnown = false;
+        quint64 keyHash = 0;
+        std::vector<KeyPart> hashParts;
+    } trust;
 
     bool loadTrusted(); // the tags of an .MDX whose fingerprint matches, their orders read on demand
     mdx::Fingerprint currentPrint() const;
@@ -298,13 +300,15 @@ public:
     qint64 visibleCount();
 
     // --- the edit buffer and writing (posting.cpp) ------------------------------------------------
-    QByteArray buf;
-    std::map<int, QByteArray> memoEdits; // field -> new text (Windows-1252), empty = none
-    bool modified = false;
-    quint32 savedCur = 0; // Insert: where cancel returns
-    qint64 savedPos = 0;
-    bool savedPosKnown = true;
-    bool savedOffView = false;
+    struct EditBuffer {
+        QByteArray buf;                      // the record being edited or inserted, recLen bytes
+        std::map<int, QByteArray> memoEdits; // field -> new text (Windows-1252), empty = none
+        bool modified = false;
+        quint32 savedCur = 0; // Insert: where cancel returns
+        qint64 savedPos = 0;
+        bool savedPosKnown = true;
+        bool savedOffView = false;
+    } edit;
     // Bound controls' pending text, written into the buffer before it is posted or dropped.
     std::vector<std::pair<int, std::function<void()>>> updateHandlers;
     int nextUpdateHandler = 1;
@@ -329,10 +333,10 @@ public:
         if (!layout.infos[size_t(f)].writable)
             throw TableError(QStringLiteral("Das Feld %1 hat einen Typ, der nicht geschrieben werden kann.")
                                  .arg(layout.defs[size_t(f)].name));
-        return buf.data() + layout.infos[size_t(f)].offset;
+        return edit.buf.data() + layout.infos[size_t(f)].offset;
     }
     void changed(int f) {
-        modified = true;
+        edit.modified = true;
         Q_EMIT q->fieldChanged(f);
     }
     // Stores a number already formatted to the field's width, or refuses one that did not fit.
@@ -398,7 +402,7 @@ public:
 
     // The current record's bytes: the buffer while editing, else the record, else null.
     const char* currentData() const {
-        if (state == State::Edit || state == State::Insert) return buf.constData();
+        if (state == State::Edit || state == State::Insert) return edit.buf.constData();
         if (cur == 0) return nullptr;
         return rec(cur);
     }

@@ -127,8 +127,8 @@ void Table::Impl::ensureMapped(size_t bytes) {
 }
 
 void Table::Impl::releaseFiles() {
-    if (mdxFd >= 0) io.close(mdxFd);
-    mdxFd = -1;
+    if (trust.mdxFd >= 0) io.close(trust.mdxFd);
+    trust.mdxFd = -1;
     if (map) ::munmap(const_cast<char*>(map), mapLen);
     map = nullptr;
     mapLen = 0;
@@ -142,9 +142,9 @@ void Table::Impl::releaseFiles() {
 void Table::Impl::closeTable() {
     if (!open) return;
     // A pending buffer is dropped: close never writes half-edited records.
-    buf.clear();
-    memoEdits.clear();
-    modified = false;
+    edit.buf.clear();
+    edit.memoEdits.clear();
+    edit.modified = false;
     QString error;
     if (mode != OpenMode::ReadOnly) {
         try {
@@ -208,12 +208,12 @@ void Table::open(OpenMode mode) {
     d->tags.clear();
     d->dateWritten = false;
     d->wroteSomething = false;
-    d->trusted = false;
-    d->fpValidOnDisk = false;
-    d->mdxOurs = false;
-    d->invalidated = false;
-    d->keyHashKnown = false;
-    d->openPrint = d->currentPrint();
+    d->trust.trusted = false;
+    d->trust.fpValidOnDisk = false;
+    d->trust.mdxOurs = false;
+    d->trust.invalidated = false;
+    d->trust.keyHashKnown = false;
+    d->trust.openPrint = d->currentPrint();
     d->deletedCount = -1;
     d->viewValid = false;
     d->viewIsTag = false;

@@ -278,7 +278,7 @@ QVariant Table::recordValue(Bookmark b, int fieldIndex) const {
     if (fieldIndex < 0 || size_t(fieldIndex) >= d->layout.defs.size())
         throw TableError(
             QStringLiteral("Die Tabelle %1 hat kein Feld Nr. %2.").arg(d->tableName()).arg(fieldIndex + 1));
-    if (d->state == State::Edit && b == d->cur) return d->value(d->buf.constData(), fieldIndex);
+    if (d->state == State::Edit && b == d->cur) return d->value(d->edit.buf.constData(), fieldIndex);
     if (b < 1 || b > d->count)
         throw TableError(
             QStringLiteral("Der Datensatz %1 der Tabelle %2 existiert nicht.").arg(b).arg(d->tableName()));
