@@ -1,16 +1,18 @@
 #pragma once
 // The state behind a Table, shared by the engine's files; not part of the public interface.
 //
-// Reading order: table.h (the contract), then this file's Impl, whose members are grouped by the
-// file that owns them. Each group is changed by its own file; the others read it.
+// Reading order: table.h (the contract), then this file's Impl, whose members are grouped by
+// concern, each group headed by the file that holds its logic. Writes that must keep another
+// group in step (a post moves tags, view and key hash) name it where they do it.
 //
 // Cursor invariants (checked by checkInvariants() in debug builds):
 //   Inactive  no files open, cur == 0.
 //   Browse    cur is 0 (no current record) or an existing record number; unless offView, the view
 //             holds cur at pos. offView means the current record left the view through a post
 //             (filter no longer matches); pos is then the position of its former successor.
-//   Edit      as Browse, and buf holds a copy of record cur with the pending changes.
-//   Insert    buf holds the new record; cur/pos are the record to return to on cancel.
+//   Edit      as Browse, and edit.buf holds a copy of record cur with the pending changes.
+//   Insert    edit.buf holds the new record; cur/pos are the record to return to on cancel
+//             (kept in edit.saved*).
 #include "platform/table/dbf.h"
 #include "platform/table/fileaccess.h"
 #include "platform/table/filter.h"
@@ -183,8 +185,8 @@ public:
         bool mdxOurs = false;       // the .MDX was written by this engine (it may hold a fingerprint)
         bool invalidated = false;   // this session has voided the fingerprint before its first write
         int mdxFd = -1;             // the trusted .MDX, read by the tags' order readers
-        // A trusted session keeps the stamp's key hash up to date through its own writes; the key
-        // fields it covers are those of the tags at open.
+        // A trusted session keeps the stamp's key hash up to date through its own writes (post and
+        // delete in posting.cpp); the key fields it covers are those of the tags at open.
         bool keyHashKnown = false;
         quint64 keyHash = 0;
         std::vector<KeyPart> hashParts;
@@ -201,7 +203,7 @@ public:
     bool checkOrdersAgainstRecords();
     bool keysUnchangedByOthers();
 
-    // --- the filter (filter.h; switched in table.cpp) ---------------------------------------------
+    // --- the filter (filter.h; switched in view.cpp) ----------------------------------------------
     QString filterText;
     CompiledFilter filter;
     bool filtered = false;
