@@ -9,20 +9,13 @@
 #include "platform/table/table.h"
 
 #include <QDate>
-#include <QDir>
-#include <QFile>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <fcntl.h>
-#include <functional>
 #include <set>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace tbl::mdx {
 
