@@ -1,8 +1,11 @@
 #include "manager/registration/laufteilnehmer.h"
 
 #include "database/laufdatamodul.h"
+#include "manager/registration/laufmeldung.h"
 #include "manager/registration/laufsuchename.h"
 #include "manager/registration/laufsuchestartnummer.h"
+#include "manager/registration/ruecksetzen.h"
+#include "manager/registration/startnummernzuteilung.h"
 #include "manager/registration/teilnehmerlogik.h"
 #include "platform/dbui/dbui.h"
 #include "platform/table/table.h"
@@ -28,6 +31,9 @@
 #include <QShowEvent>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <vector>
 
 TFrmLaufTeilnehmer* FrmLaufTeilnehmer = nullptr;
 
@@ -262,23 +268,33 @@ void TFrmLaufTeilnehmer::menueAufbauen() {
     connect(SuchenStartnummer, &QAction::triggered, this, [this] { SuchenStartnummerClick(); });
     connect(SuchenVerein, &QAction::triggered, this, [this] { SuchenVereinClick(); });
 
+    // The numbering, the bulk resets and the registration import.
+    const std::pair<QAction*, ruecksetzen::Befehl> loeschen[] = {
+        {TeilnehmerDeaktivieren, ruecksetzen::Befehl::TeilnehmerDeaktivieren},
+        {StartnummernLoeschen, ruecksetzen::Befehl::StartnummernLoeschen},
+        {ZeitenLoeschen, ruecksetzen::Befehl::ZeitenLoeschen},
+        {StertgeldLoeschen, ruecksetzen::Befehl::StertgeldLoeschen},
+        {RanglisteLoeschen, ruecksetzen::Befehl::RanglisteLoeschen},
+        {TeilnehmerdatenbankLoeschen, ruecksetzen::Befehl::TeilnehmerdatenbankLoeschen}};
+    for (const auto& [punkt, befehl] : loeschen) {
+        connect(punkt, &QAction::triggered, this, [this, befehl = befehl] {
+            ui::befehl([this, befehl] { ruecksetzen::DatenLoeschenClick(befehl, Bezug()); }, this);
+        });
+    }
+    connect(DienstStartnummern, &QAction::triggered, this,
+            [this] { ui::befehl([this] { startnummern::DienstStartnummernClick(Bezug()); }, this); });
+    connect(AnmeldungEinlesen, &QAction::triggered, this,
+            [this] { ui::befehl([this] { AnmeldungEinlesenClick(); }, this); });
+
     // The items whose windows or commands come later stay disabled until then.
     m_spaeter = {ZwischenablageEmailadresse,
                  ZwischenablageAlleEmailadressen,
-                 TeilnehmerDeaktivieren,
-                 StartnummernLoeschen,
-                 ZeitenLoeschen,
-                 StertgeldLoeschen,
-                 RanglisteLoeschen,
-                 TeilnehmerdatenbankLoeschen,
                  DatensatzImport,
                  DatensatzExport,
-                 AnmeldungEinlesen,
                  DruckenStartnummer,
                  DruckenDiplom,
                  DienstUpdateOrtschaften,
                  DienstUpdateClubs,
-                 DienstStartnummern,
                  DienstMemo,
                  StartnummerDrucken};
     for (QAction* a : m_spaeter)
@@ -608,4 +624,28 @@ void TFrmLaufTeilnehmer::SuchenVereinClick() {
         },
         this);
     ui::befehl([this] { KategorienFiltern(); }, this);
+}
+
+// --- commands that borrow from this window -------------------------------------------------------
+
+TeilnehmerFensterBezug TFrmLaufTeilnehmer::Bezug() {
+    TeilnehmerFensterBezug b;
+    b.fenster = this;
+    b.teilnehmerFiltern = [this] { TeilnehmerFiltern(); };
+    b.kategorienFiltern = [this] { KategorienFiltern(); };
+    return b;
+}
+
+void TFrmLaufTeilnehmer::AnmeldungEinlesenClick() {
+    // The import window works on all participants and all categories.
+    DM->TableKategorie->setFiltered(false);
+    DM->TableTeilnehmer->setFiltered(false);
+    FrmLaufMeldung->exec();
+    const tbl::Bookmark zuletzt = DM->TableTeilnehmer->bookmark();
+    TeilnehmerFiltern();
+    // A participant the box hides now cannot be current: the first one stays.
+    const std::vector<tbl::Bookmark> sichtbar = DM->TableTeilnehmer->visibleRecords();
+    if (zuletzt && std::find(sichtbar.begin(), sichtbar.end(), zuletzt) != sichtbar.end())
+        DM->TableTeilnehmer->gotoBookmark(zuletzt);
+    KategorienFiltern();
 }

@@ -14,6 +14,8 @@
 //
 // The table work itself is in teilnehmerlogik.h; the handlers here add focus, views, dialogs and
 // questions, and run every command through ui::befehl.
+#include "manager/registration/fensterbezug.h"
+
 #include <QDialog>
 #include <QKeySequence>
 #include <QStringList>
@@ -127,6 +129,10 @@ public:
     void SuchenNameClick();
     void SuchenStartnummerClick();
     void SuchenVereinClick();
+    void AnmeldungEinlesenClick(); // registration import; the participant it leaves stays current
+
+    // What the numbering and the bulk resets borrow from this window: its filters and its boxes' parent.
+    TeilnehmerFensterBezug Bezug();
 
     // Whether the window may close now (FormClose): saves, drops or, for typed data without a
     // name, asks; then NAME order and no filters. False keeps the window open.

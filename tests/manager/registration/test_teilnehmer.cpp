@@ -464,3 +464,51 @@ TEST_F(TeilnehmerFensterTest, MeldungUeberDemFensterBehaeltDenTeilnehmer) {
     EXPECT_EQ(name(), QStringLiteral("Cuno Lea"));
     EXPECT_EQ(kategorienImFilter(), (QStringList{"D1", "U1", "D2"}));
 }
+
+// --- the commands of other parts that the window runs ---------------------------------------------------
+
+TEST_F(TeilnehmerFensterTest, NachDerAnmeldungBleibtDerLetzteTeilnehmer) {
+    oeffnen();
+    QTest::mouseClick(F->cbNichtteilnehmerAusblenden, Qt::LeftButton);
+    bool ohneFilter = false;
+    mitDialogen({{QStringLiteral("FrmLaufMeldung"),
+                  [&](QWidget* w) {
+                      // The import window sees every participant and every category.
+                      ohneFilter = !DM->TableTeilnehmer->filtered() && !DM->TableKategorie->filtered();
+                      ASSERT_TRUE(DM->TableTeilnehmer->locate({QStringLiteral("LISTNAME")},
+                                                              {QStringLiteral("Egli Ida")}));
+                      static_cast<QDialog*>(w)->close();
+                  }}},
+                [&] { F->AnmeldungEinlesen->trigger(); });
+    EXPECT_TRUE(ohneFilter);
+    EXPECT_EQ(name(), QStringLiteral("Egli Ida"));
+    EXPECT_TRUE(DM->TableTeilnehmer->filtered());
+    EXPECT_EQ(kategorienImFilter(), (QStringList{"U1"}));
+
+    // One the box hides: the first shown participant instead.
+    mitDialogen({{QStringLiteral("FrmLaufMeldung"),
+                  [&](QWidget* w) {
+                      ASSERT_TRUE(DM->TableTeilnehmer->locate({QStringLiteral("LISTNAME")},
+                                                              {QStringLiteral("Cuno Lea")}));
+                      static_cast<QDialog*>(w)->close();
+                  }}},
+                [&] { F->AnmeldungEinlesen->trigger(); });
+    EXPECT_EQ(name(), QStringLiteral("Bach Urs"));
+}
+
+TEST_F(TeilnehmerFensterTest, DatenLoeschenUndZuteilenAusDemMenue) {
+    oeffnen();
+    QTest::mouseClick(F->cbNichtteilnehmerAusblenden, Qt::LeftButton);
+    for (QAction* a :
+         {F->TeilnehmerDeaktivieren, F->StartnummernLoeschen, F->ZeitenLoeschen, F->StertgeldLoeschen,
+          F->RanglisteLoeschen, F->TeilnehmerdatenbankLoeschen, F->DienstStartnummern, F->AnmeldungEinlesen})
+        EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
+    // "alle Teilnehmer deaktivieren", answered Yes: every number -1, so the box now hides all.
+    m_antwort = ui::Answer::Yes;
+    F->TeilnehmerDeaktivieren->trigger();
+    ASSERT_EQ(m_meldungen.size(), 1u);
+    EXPECT_EQ(m_meldungen[0].kind, ui::Kind::Confirmation);
+    EXPECT_TRUE(DM->TableTeilnehmer->filtered()); // the window's filters run again afterwards
+    EXPECT_EQ(DM->TableTeilnehmer->recordCount(), 0);
+    EXPECT_TRUE(DM->TableKategorie->filtered());
+}
