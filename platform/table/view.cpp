@@ -248,14 +248,19 @@ std::vector<Bookmark> Table::visibleRecords() const {
     std::vector<Bookmark> out;
     if (!d->open) return out;
     d->ensureView();
+    // With no deleted record known, the order is the list as it stands: a grid over a large table
+    // then opens without touching a single record.
+    const bool keineGeloescht = d->deletedCount == 0;
     if (d->identity()) {
+        out.reserve(d->count);
         for (quint32 r = 1; r <= d->count; ++r)
-            if (!d->deleted(r)) out.push_back(r);
+            if (keineGeloescht || !d->deleted(r)) out.push_back(r);
         return out;
     }
     if (d->viewIsTag) {
         Tag& t = d->tags[size_t(d->curTag)];
         d->completeOrder(t);
+        if (keineGeloescht) return std::vector<Bookmark>(t.order.begin(), t.order.end());
         out.reserve(t.order.size());
         for (quint32 r : t.order)
             if (!d->deleted(r)) out.push_back(r);
