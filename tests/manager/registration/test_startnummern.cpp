@@ -235,6 +235,10 @@ protected:
         });
         m_bezug.teilnehmerFiltern = [this] { m_gefiltert += L("T"); };
         m_bezug.kategorienFiltern = [this] { m_gefiltert += L("K"); };
+        m_bezug.warten = [this] {
+            ++m_warten;
+            return std::shared_ptr<void>();
+        };
     }
     void TearDown() override {
         m_dialog.reset();
@@ -252,6 +256,7 @@ protected:
     std::deque<ui::Answer> m_antworten;
     QStringList m_fragen;
     QString m_gefiltert;
+    int m_warten = 0; // wait panels shown
     TeilnehmerFensterBezug m_bezug;
 };
 
@@ -267,6 +272,7 @@ TEST_F(ZuteilenBefehlTest, AbbruchOderKeinJaNummeriertNiemanden) {
     EXPECT_EQ(m_fragen, QStringList({startnummern::frageFolge(), startnummern::frageUntersteNummer()}));
     EXPECT_EQ(nummern(), erwartet({}));
     EXPECT_EQ(m_gefiltert, L("TKTK"));
+    EXPECT_EQ(m_warten, 0);
 }
 
 TEST_F(ZuteilenBefehlTest, JaNeinWaehltDieFolgeUndDieAuswahlLaesstKategorienAus) {
@@ -284,6 +290,7 @@ TEST_F(ZuteilenBefehlTest, JaNeinWaehltDieFolgeUndDieAuswahlLaesstKategorienAus)
             d->btOKClick();
         });
         EXPECT_EQ(nummern(), f.nummern);
+        EXPECT_EQ(m_warten, f.folge == ui::Answer::Yes ? 1 : 2) << "the numbering runs under the wait panel";
         EXPECT_FALSE(m_dm->KategorieWert(m_dm->KategorieVon(L("A")), QStringLiteral("DRUCKEN")).toBool());
     }
 }
