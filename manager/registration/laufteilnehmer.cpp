@@ -633,6 +633,14 @@ TeilnehmerFensterBezug TFrmLaufTeilnehmer::Bezug() {
     b.fenster = this;
     b.teilnehmerFiltern = [this] { TeilnehmerFiltern(); };
     b.kategorienFiltern = [this] { KategorienFiltern(); };
+    // The window's own panel: the main window's lies under this window. Drawing it lets no input
+    // through, so no key acts on the table in the middle of the work.
+    b.warten = [this] {
+        PanelWarten->show();
+        PanelWarten->raise();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        return std::shared_ptr<void>(nullptr, [this](void*) { PanelWarten->hide(); });
+    };
     return b;
 }
 

@@ -511,4 +511,11 @@ TEST_F(TeilnehmerFensterTest, DatenLoeschenUndZuteilenAusDemMenue) {
     EXPECT_TRUE(DM->TableTeilnehmer->filtered()); // the window's filters run again afterwards
     EXPECT_EQ(DM->TableTeilnehmer->recordCount(), 0);
     EXPECT_TRUE(DM->TableKategorie->filtered());
+
+    // The numbering runs under the window's wait panel, which is gone afterwards.
+    {
+        const std::shared_ptr<void> warten = F->Bezug().warten();
+        EXPECT_TRUE(F->PanelWarten->isVisible());
+    }
+    EXPECT_FALSE(F->PanelWarten->isVisible());
 }
