@@ -75,11 +75,18 @@ bool zeitLesbar(const QString& t) {
 
 // A whole number as the number texts of review lines are read: an optional sign and digits.
 bool ganzzahl(const QString& s, qint64* wert) {
-    static const QRegularExpression muster(QStringLiteral("^[+-]?[0-9]{1,18}$"));
-    if (!muster.match(s).hasMatch()) return false;
-    bool ok = false;
-    *wert = s.toLongLong(&ok);
-    return ok;
+    qsizetype i = 0;
+    const bool minus = !s.isEmpty() && s.at(0) == QLatin1Char('-');
+    if (!s.isEmpty() && (minus || s.at(0) == QLatin1Char('+'))) i = 1;
+    if (s.size() - i < 1 || s.size() - i > 18) return false;
+    qint64 v = 0;
+    for (; i < s.size(); ++i) {
+        const char16_t c = s.at(i).unicode();
+        if (c < u'0' || c > u'9') return false;
+        v = v * 10 + (c - u'0');
+    }
+    *wert = minus ? -v : v;
+    return true;
 }
 
 // A review line taken apart as the storing reads it.
