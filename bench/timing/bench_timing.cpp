@@ -111,6 +111,20 @@ struct Arbeit {
     }
 };
 
+// Runs `arbeit` once per iteration on a fresh working copy; making the copy, opening and closing
+// the tables are no part of the measurement.
+template <class F> void jeFrisch(benchmark::State& state, bool mitZiel, bool warm, F arbeit) {
+    std::unique_ptr<Arbeit> a;
+    for (auto _ : state) {
+        state.PauseTiming();
+        a.reset();
+        a = std::make_unique<Arbeit>(mitZiel, warm);
+        state.ResumeTiming();
+        arbeit(*a->dm);
+    }
+    a.reset(); // after the timed loop
+}
+
 // The literal algorithm: a cursor walk, a category lookup per participant, the stepped conversion
 // of both times, and one post per participant whether anything changed or not.
 void woertlich(TDM& dm) {
@@ -149,28 +163,14 @@ void woertlich(TDM& dm) {
 }
 
 void BM_Berechnung_Erste(benchmark::State& state) {
-    std::unique_ptr<Arbeit> a;
-    for (auto _ : state) {
-        state.PauseTiming();
-        a.reset(); // closing a table is no part of the computation
-        a = std::make_unique<Arbeit>(true);
-        state.ResumeTiming();
-        const laufzeiten::Berechnung b = laufzeiten::LaufzeitenBerechnen(*a->dm, KeineZeit, Aufgegeben);
-        state.counters["geschrieben"] = b.geschrieben;
-    }
-    a.reset(); // after the timed loop
+    jeFrisch(state, true, false, [&](TDM& dm) {
+        state.counters["geschrieben"] =
+            laufzeiten::LaufzeitenBerechnen(dm, KeineZeit, Aufgegeben).geschrieben;
+    });
 }
 
 void BM_Berechnung_Woertlich(benchmark::State& state) {
-    std::unique_ptr<Arbeit> a;
-    for (auto _ : state) {
-        state.PauseTiming();
-        a.reset();
-        a = std::make_unique<Arbeit>(true);
-        state.ResumeTiming();
-        woertlich(*a->dm);
-    }
-    a.reset(); // after the timed loop
+    jeFrisch(state, true, false, woertlich);
 }
 
 // A computed table: what the list commands find when they compute again before printing.
@@ -248,40 +248,26 @@ QString zeitdatei() {
 
 void BM_Einlesen_LesenUndSpeichern(benchmark::State& state) {
     const QString datei = zeitdatei();
-    std::unique_ptr<Arbeit> a;
-    for (auto _ : state) {
-        state.PauseTiming();
-        a.reset();
-        a = std::make_unique<Arbeit>(false, state.range(0) != 0);
-        state.ResumeTiming();
+    jeFrisch(state, false, state.range(0) != 0, [&](TDM& dm) {
         const laufzeiten::Einlesung e = laufzeiten::zeitdateiLesen(datei);
         if (!laufzeiten::pruefzeilenPruefen(e.pruefzeilen).isEmpty()) state.SkipWithError("bad lines");
-        laufzeiten::pruefzeilenSpeichern(*a->dm, e.pruefzeilen,
+        laufzeiten::pruefzeilenSpeichern(dm, e.pruefzeilen,
                                          {[](const QString&) {}, [](const QString&) { return true; }});
-    }
-    a.reset(); // after the timed loop
+    });
 }
 
 void BM_Einlesen_BlossesLesenUndSuchen(benchmark::State& state) {
     const QString datei = zeitdatei();
-    std::unique_ptr<Arbeit> a;
-    for (auto _ : state) {
-        state.PauseTiming();
-        a.reset();
-        a = std::make_unique<Arbeit>(false, state.range(0) != 0);
-        state.ResumeTiming();
+    jeFrisch(state, false, state.range(0) != 0, [&](TDM& dm) {
         QFile f(datei);
         if (!f.open(QIODevice::ReadOnly)) state.SkipWithError("file");
-        const QStringList zeilen = text::splitLines(text::decode(f.readAll()));
         int gefunden = 0;
-        for (const QString& z : zeilen) {
+        for (const QString& z : text::splitLines(text::decode(f.readAll()))) {
             const qsizetype semi = z.indexOf(QLatin1Char(';'));
-            if (a->dm->TableTeilnehmer->locate({QStringLiteral("STARTNUM")}, {z.left(semi).toInt()}))
-                ++gefunden;
+            if (dm.TableTeilnehmer->locate({QStringLiteral("STARTNUM")}, {z.left(semi).toInt()})) ++gefunden;
         }
         benchmark::DoNotOptimize(gefunden);
-    }
-    a.reset(); // after the timed loop
+    });
 }
 
 } // namespace
