@@ -2,6 +2,7 @@
 
 #include "database/records.h"
 #include "database/zeittext.h"
+#include "platform/table/cursorguard.h"
 #include "platform/text/cp1252.h"
 #include "platform/text/fehler.h"
 
@@ -244,10 +245,10 @@ KategorieErgebnis kategorienStarten(TDM& dm, const std::vector<KategorieStart>& 
     KategorieErgebnis ergebnis;
     if (starts.empty()) return ergebnis;
     tbl::Table& t = *dm.TableKategorie;
-    t.checkBrowseMode();
-    // A filter of the category window must not hide the category from the post.
-    const bool warGefiltert = t.filtered();
-    if (warGefiltert) t.setFiltered(false);
+    // A filter of the category window must not hide the category from the post; the filter and
+    // the current category are put back afterwards.
+    tbl::CursorGuard guard(t);
+    if (t.filtered()) t.setFiltered(false);
     for (const KategorieStart& s : starts) {
         const tbl::Bookmark b = s.code.size() >= 3 ? 0 : dm.KategorieVon(s.code);
         if (b == 0) {
@@ -273,7 +274,7 @@ KategorieErgebnis kategorienStarten(TDM& dm, const std::vector<KategorieStart>& 
         dm.TableKategorieSTARTZEIT.setAsString(s.zeit);
         t.post();
     }
-    if (warGefiltert) t.setFiltered(true);
+    guard.restore();
     return ergebnis;
 }
 
@@ -429,7 +430,7 @@ struct KategorieInfo {
 Berechnung LaufzeitenBerechnen(TDM& dm, const QString& keineZeit, const QString& aufgegeben) {
     Berechnung ergebnis;
     tbl::Table& t = *dm.TableTeilnehmer;
-    t.checkBrowseMode();
+    t.checkBrowseMode(); // a pending edit is saved before the walk reads the records
 
     // The categories once, by code in upper case; the first of a code counts, as in the lookup.
     QHash<QString, KategorieInfo> kategorien;
@@ -468,8 +469,9 @@ Berechnung LaufzeitenBerechnen(TDM& dm, const QString& keineZeit, const QString&
     const int iName = t.fieldIndex(QStringLiteral("LISTNAME"));
 
     // The order is taken once: a post changes LAUFWERT, which may be the current order's key.
+    // The walk leaves the current participant where it was.
+    tbl::CursorGuard guard(t);
     const std::vector<tbl::Bookmark> saetze = t.visibleRecords();
-    const tbl::Bookmark vorher = t.bookmark();
     for (const tbl::Bookmark b : saetze) {
         const double nummer = t.recordValue(b, iNum).toDouble();
         if (!(nummer > 0)) continue;
@@ -525,13 +527,7 @@ Berechnung LaufzeitenBerechnen(TDM& dm, const QString& keineZeit, const QString&
         t.post();
         ++ergebnis.geschrieben;
     }
-    if (vorher != 0 && t.bookmark() != vorher) {
-        try {
-            t.gotoBookmark(vorher);
-        } catch (const tbl::TableError&) {
-            // The record left the view meanwhile; the cursor stays where the walk ended.
-        }
-    }
+    guard.restore();
 
     QStringList codes = fehlendeKategorien.keys();
     codes.sort();
