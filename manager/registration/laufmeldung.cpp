@@ -291,16 +291,10 @@ void TFrmLaufMeldung::btNextMeldungClick() {
     PersonVergleichen();
 }
 
-// Three searches, each from the start of the current order, the first that finds making the
-// person current: name, first name and year; name and first name; name alone.
+// The person found becomes the current participant; without one the current participant stays.
 void TFrmLaufMeldung::suchen(const Meldung& m) {
-    const QString name = gespeichert(Name, m[Name]);
-    const QString vorname = gespeichert(Vorname, m[Vorname]);
-    const QString jahrgang = gespeichert(Jahrgang, m[Jahrgang]);
-    const QString nameVorname = name + QLatin1Char(' ') + vorname;
-    tbl::Bookmark b = m_suche->suchen(nameVorname, jahrgang);
-    if (b == 0) b = m_suche->suchen(nameVorname);
-    if (b == 0) b = m_suche->suchen(name);
+    const tbl::Bookmark b = m_suche->meldungSuchen(
+        gespeichert(Name, m[Name]), gespeichert(Vorname, m[Vorname]), gespeichert(Jahrgang, m[Jahrgang]));
     if (b != 0) DM->TableTeilnehmer->gotoBookmark(b);
 }
 

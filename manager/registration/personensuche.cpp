@@ -119,3 +119,12 @@ tbl::Bookmark Personensuche::suchen(const QString& listnameAnfang, const QString
     }
     return gefunden;
 }
+
+tbl::Bookmark Personensuche::meldungSuchen(const QString& name, const QString& vorname,
+                                           const QString& jahrgang) {
+    const QString nameVorname = name + QLatin1Char(' ') + vorname;
+    tbl::Bookmark b = suchen(nameVorname, jahrgang);
+    if (b == 0) b = suchen(nameVorname);
+    if (b == 0) b = suchen(name);
+    return b;
+}

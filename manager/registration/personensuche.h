@@ -26,6 +26,10 @@ public:
     // The texts are compared as the table stores them: callers pass text that Windows-1252 holds.
     tbl::Bookmark suchen(const QString& listnameAnfang, const QString& jahrgangAnfang = QString());
 
+    // The review's three searches, each from the start of the current order, the first that finds
+    // deciding: name, first name and year of birth; name and first name; name alone.
+    tbl::Bookmark meldungSuchen(const QString& name, const QString& vorname, const QString& jahrgang);
+
     // Drops everything; the next search reads the table again.
     void verwerfen();
 
