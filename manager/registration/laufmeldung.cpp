@@ -377,19 +377,3 @@ void TFrmLaufMeldung::MeldungEntfernen(int zeile) {
     btCancel->setEnabled(false);
     knopfBeschriften();
 }
-
-void AnmeldungenEinlesen(const std::function<void()>& teilnehmerFiltern,
-                         const std::function<void()>& kategorienFiltern) {
-    DM->TableKategorie->setFiltered(false);
-    DM->TableTeilnehmer->setFiltered(false);
-    FrmLaufMeldung->exec();
-    const tbl::Bookmark zuletzt = DM->TableTeilnehmer->bookmark();
-    teilnehmerFiltern();
-    if (zuletzt != 0 && DM->TableTeilnehmer->bookmark() != zuletzt) {
-        // Back to that participant only when the participant filter lets it through.
-        const std::vector<tbl::Bookmark> sichtbar = DM->TableTeilnehmer->visibleRecords();
-        if (std::find(sichtbar.begin(), sichtbar.end(), zuletzt) != sichtbar.end())
-            DM->TableTeilnehmer->gotoBookmark(zuletzt);
-    }
-    kategorienFiltern();
-}

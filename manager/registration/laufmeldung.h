@@ -92,9 +92,3 @@ private:
 };
 
 extern TFrmLaufMeldung* FrmLaufMeldung;
-
-// The participant window's "Elektronische Anmeldungen einlesen": both filters off, this window
-// modally, then the participant current when it closed is current again after teilnehmerFiltern
-// (when that filter lets it through), and kategorienFiltern runs.
-void AnmeldungenEinlesen(const std::function<void()>& teilnehmerFiltern,
-                         const std::function<void()>& kategorienFiltern);

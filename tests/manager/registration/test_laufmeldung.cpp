@@ -395,34 +395,6 @@ TEST_F(MeldungTest, FehlgeschlagenesLesenLaesstAllesWieVorher) {
     EXPECT_EQ(knoepfe(), "---");
 }
 
-TEST_F(MeldungTest, EinlesenAusDemTeilnehmerfenster) {
-    DM->TableTeilnehmer->setFilter(QStringLiteral("STARTNUM >= '0'"));
-    DM->TableTeilnehmer->setFiltered(true);
-    DM->TableKategorie->setFilter(QStringLiteral("SEX = 'u'"));
-    DM->TableKategorie->setFiltered(true);
-    m->ZwischenablageLesen(u("Name_1: Muster\nVorname_1: Hans\n"));
-    int filtern = 0, kategorien = 0;
-    mitDialog(
-        QStringLiteral("FrmLaufMeldung"),
-        [&](QWidget*) {
-            EXPECT_FALSE(DM->TableTeilnehmer->filtered());
-            EXPECT_FALSE(DM->TableKategorie->filtered());
-            m->btNextMeldung->click(); // finds MUSTER Hans and makes him current
-            m->FensterSchliessen->trigger();
-        },
-        [&] {
-            AnmeldungenEinlesen(
-                [&] {
-                    ++filtern;
-                    DM->TableTeilnehmer->setFiltered(true); // first participant of the order current
-                },
-                [&] { ++kategorien; });
-        });
-    EXPECT_EQ(filtern, 1);
-    EXPECT_EQ(kategorien, 1);
-    EXPECT_EQ(aktuell(), u("MUSTER Hans"));
-}
-
 // The search gives what the table's own case-blind, partial locate gives, in any order, after
 // records were added and deleted.
 TEST_F(MeldungTest, PersonensucheWieLocate) {

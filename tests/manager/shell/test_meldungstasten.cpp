@@ -2,10 +2,14 @@
 // press the enabled review button and are consumed, a disabled one lets the key pass, Shift makes
 // no difference, Alt is not seen; Esc closes the window.
 #include "manager/registration/laufmeldung.h"
+#include "manager/registration/laufteilnehmer.h"
 #include "manager/shell/laufmain.h"
 #include "manager/shell/tastenverteilung.h"
 #include "tests/manager/shell/shellfixture.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QTest>
@@ -66,6 +70,34 @@ TEST_F(MeldungsTastenTest, F4VerwirftUndEscSchliesst) {
     QTest::keyClick(FrmLaufMeldung->windowHandle(), Qt::Key_Escape);
     EXPECT_FALSE(FrmLaufMeldung->isVisible());
     EXPECT_EQ(FrmLaufMeldung->Anzahl, 1); // closing keeps what is pending
+}
+
+// Ctrl+A in the participant window: the import opens with both filters off; the participant it
+// made current is current again afterwards, also when the participant filter is back on.
+TEST_F(MeldungsTastenTest, AusDemTeilnehmerfenster) {
+    FrmLaufMeldung->hide();
+    TFrmLaufTeilnehmer* t = FrmLaufTeilnehmer;
+    ASSERT_TRUE(t->AnmeldungEinlesen->isEnabled());
+    t->cbNichtteilnehmerAusblenden->setChecked(true);
+    t->show();
+    t->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(t));
+    ASSERT_TRUE(DM->TableTeilnehmer->filtered());
+    mitDialogen({{QStringLiteral("FrmLaufMeldung"),
+                  [](QWidget* w) {
+                      EXPECT_FALSE(DM->TableTeilnehmer->filtered());
+                      EXPECT_FALSE(DM->TableKategorie->filtered());
+                      EXPECT_EQ(FrmLaufMeldung->Aktuell, 1); // still pending from SetUp
+                      FrmLaufMeldung->btNew->click(); // "Neu Nina" becomes a participant, the current one
+                      EXPECT_EQ(DM->TableTeilnehmerNAME.asString(), QStringLiteral("Neu"));
+                      ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+                      QTest::keyClick(w->windowHandle(), Qt::Key_Escape);
+                  }}},
+                [&] { t->AnmeldungEinlesen->trigger(); });
+    EXPECT_TRUE(DM->TableTeilnehmer->filtered());
+    EXPECT_EQ(DM->TableTeilnehmerNAME.asString(), QStringLiteral("Neu")); // not the first, Muster
+    EXPECT_EQ(teilnehmer(), 2);
+    t->FensterschliessenClick();
 }
 
 } // namespace
