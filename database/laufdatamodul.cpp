@@ -187,16 +187,12 @@ tbl::Bookmark TDM::KategorieVon(const QString& kategorie) const {
     if (!TableKategorie->isOpen()) return 0;
     const int code = TableKategorie->fieldIndex(QStringLiteral("CODE"));
     if (code < 0) return 0;
-    // Stored values carry no trailing blanks; a code typed with one must still match.
-    QString gesucht = kategorie;
-    while (gesucht.endsWith(QLatin1Char(' ')))
-        gesucht.chop(1);
+    // One rule for every list and computation: the code trimmed on both sides, letter case ignored.
+    const QString gesucht = kategorie.trimmed();
     const quint32 n = TableKategorie->physicalRecordCount();
     for (tbl::Bookmark b = 1; b <= n; ++b) {
         if (TableKategorie->isDeleted(b)) continue;
-        QString wert = TableKategorie->recordValue(b, code).toString();
-        while (wert.endsWith(QLatin1Char(' ')))
-            wert.chop(1);
+        const QString wert = TableKategorie->recordValue(b, code).toString().trimmed();
         if (wert.compare(gesucht, Qt::CaseInsensitive) == 0) return b;
     }
     return 0;

@@ -82,8 +82,8 @@ public:
     // A test lets it throw to check that a repair failing midway leaves the live table unchanged.
     std::function<void(int)> ReparaturSchritt;
 
-    // The category of a participant: the first category in table order whose CODE equals kategorie
-    // ignoring case; ignores the category filter and never moves the category table's cursor.
+    // The category of a participant: the first category in table order whose CODE equals kategorie,
+    // both trimmed, ignoring case; ignores the category filter and never moves the category cursor.
     // Returns 0 when there is none.
     tbl::Bookmark KategorieVon(const QString& kategorie) const;
     QVariant KategorieWert(tbl::Bookmark kategorie, const QString& feld) const;

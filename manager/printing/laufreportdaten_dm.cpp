@@ -8,8 +8,11 @@ namespace {
 
 class DMDaten final : public LaufReportDaten {
 public:
-    DMDaten() : m_teilnehmer(DM->TableTeilnehmer), m_kategorien(DM->TableKategorie) {}
+    DMDaten()
+        : m_teilnehmer(DM->TableTeilnehmer), m_kategorien(DM->TableKategorie),
+          m_rangliste(DM->TableTeilnehmer, QStringLiteral("LAUFZEIT"), laufzeitMitRang) {}
     rpt::RowSource& teilnehmerZeilen() override { return m_teilnehmer; }
+    rpt::RowSource& ranglistenZeilen() override { return m_rangliste; }
     rpt::RowSource& kategorieZeilen() override { return m_kategorien; }
     QVariant teilnehmer(const QString& feld) const override { return m_teilnehmer.wert(feld); }
     QVariant kategorie(const QString& feld) const override { return m_kategorien.wert(feld); }
@@ -20,6 +23,7 @@ public:
 private:
     TabellenZeilen m_teilnehmer;
     TabellenZeilen m_kategorien;
+    GeteilteZeilen m_rangliste;
 };
 
 } // namespace

@@ -66,6 +66,11 @@ Text& spaltenKopfBox(Report& r, double links, double rechts, Align a, const QStr
 
 } // namespace
 
+bool laufzeitMitRang(const QString& laufzeit) {
+    const QString t = laufzeit.trimmed();
+    return !t.isEmpty() && t != LaufzeitKeineZeit && t != LaufzeitAufgegeben;
+}
+
 TFrmLaufReports::TFrmLaufReports(QWidget* parent) : TFrmLaufReports(laufReportDatenAusDM(), parent) {}
 
 TFrmLaufReports::TFrmLaufReports(std::unique_ptr<LaufReportDaten> daten, QWidget* parent)
@@ -134,7 +139,7 @@ void TFrmLaufReports::baueRangliste() {
     Report& r = *qrRangliste;
     LaufReportDaten* d = m_daten.get();
     r.caption = QStringLiteral("Rangliste");
-    r.setRows(&d->teilnehmerZeilen());
+    r.setRows(&d->ranglistenZeilen());
     const Kopf k = seitenkopf(r);
     QRLabelTitel1 = k.titel;
     QRLabelVeranstalter1 = k.veranstalter;
@@ -152,13 +157,17 @@ void TFrmLaufReports::baueRangliste() {
     spaltenKopf(r, 131.2, Align::Left, QStringLiteral("Wohnort"));
     spaltenKopf(r, 173.6, Align::Left, QStringLiteral("Laufzeit"));
 
-    // The rank is the running number of the printed row: equal ranking values get consecutive ranks.
-    rpt::RunningValue& rang = r.addRunning([] { return 1.0; });
+    // The rank is the running number of the printed finisher: equal ranking values get consecutive
+    // ranks. Participants who gave up or have no time follow the finishers without a rank.
+    auto mitRang = [d] { return laufzeitMitRang(alsText(d->teilnehmer(QStringLiteral("LAUFZEIT")))); };
+    rpt::RunningValue& rang = r.addRunning([mitRang] { return mitRang() ? 1.0 : 0.0; });
     r.detail.setHeight(4.2);
     auto feld = [d](const char* f) {
         return [d, f] { return alsText(d->teilnehmer(QString::fromLatin1(f))); };
     };
-    r.detail.add(Text::autoSized(10.8, 0, Align::Right, detailFont)).number([&rang] { return rang.value(); });
+    r.detail.add(Text::autoSized(10.8, 0, Align::Right, detailFont)).number([&rang, mitRang] {
+        return mitRang() ? std::optional<double>(rang.value()) : std::nullopt;
+    });
     r.detail.add(Text::fixedBox(12.7, 20.1, 0, Align::Right, detailFont)).number([d] {
         return alsZahl(d->teilnehmer(QStringLiteral("STARTNUM")));
     });

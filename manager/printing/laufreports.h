@@ -18,6 +18,14 @@
 
 #include <memory>
 
+// The words the run-time computation writes into LAUFZEIT for a participant without finish time
+// (the main window's KeineZeit and Aufgegeben).
+inline const QString LaufzeitKeineZeit = QStringLiteral("keine Zeit");
+inline const QString LaufzeitAufgegeben = QStringLiteral("aufgegeben");
+// Whether a run-time text takes a rank: not blank and neither word. The others are listed after
+// the last finisher without a rank, whatever their LAUFWERT says.
+bool laufzeitMitRang(const QString& laufzeit);
+
 // What the layouts read: the rows of both tables with the current record's field values, and
 // the header texts. The program reads the data module; the tests a fixture.
 class LaufReportDaten {
@@ -26,6 +34,9 @@ public:
     // The participant table in the index and filter its caller set / the category table as stored.
     virtual rpt::RowSource& teilnehmerZeilen() = 0;
     virtual rpt::RowSource& kategorieZeilen() = 0;
+    // The participants of a ranking: those whose run time takes a rank first, then the others,
+    // each part in the current index and filter. By default the rows as they come.
+    virtual rpt::RowSource& ranglistenZeilen() { return teilnehmerZeilen(); }
     // A field of the current participant / of the current category record: text fields as
     // QString, number fields as double, logical fields as bool, an empty field as QVariant().
     virtual QVariant teilnehmer(const QString& feld) const = 0;

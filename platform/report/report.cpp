@@ -12,6 +12,7 @@
 #include <QPrinterInfo>
 
 #include <cmath>
+#include <utility>
 
 namespace rpt {
 
@@ -341,13 +342,17 @@ void paintPage(const Document& doc, int pageNo, QPainter& painter) {
     painter.restore();
 }
 
-bool render(const Document& doc, QPagedPaintDevice& device) {
-    const bool a4 = doc.page.width == 210 && doc.page.height == 297;
+namespace {
+
+bool renderDocs(const std::vector<const Document*>& docs, QPagedPaintDevice& device) {
+    const PageSetup setup = docs.empty() ? PageSetup{} : docs.front()->page;
+    const bool a4 = setup.width == 210 && setup.height == 297;
     device.setPageSize(a4 ? QPageSize(QPageSize::A4)
-                          : QPageSize(QSizeF(doc.page.width, doc.page.height), QPageSize::Millimeter));
+                          : QPageSize(QSizeF(setup.width, setup.height), QPageSize::Millimeter));
     device.setPageOrientation(QPageLayout::Portrait);
     int copies = 1;
-    if (auto* printer = dynamic_cast<QPrinter*>(&device)) {
+    auto* printer = dynamic_cast<QPrinter*>(&device);
+    if (printer) {
         // Full page: (0,0) is the paper's corner whatever the printer's own margins are.
         printer->setFullPage(true);
         if (!printer->supportsMultipleCopies()) copies = std::max(1, printer->copyCount());
@@ -357,20 +362,35 @@ bool render(const Document& doc, QPagedPaintDevice& device) {
     QPainter painter;
     if (!painter.begin(&device)) return false;
     bool firstPage = true;
-    for (int c = 0; c < copies; ++c) {
-        for (int p = 0; p < int(doc.pages.size()); ++p) {
-            if (!firstPage && !device.newPage()) {
-                if (auto* printer = dynamic_cast<QPrinter*>(&device))
-                    abortJob(*printer, painter);
-                else
-                    painter.end();
-                return false;
+    for (const Document* doc : docs) {
+        for (int c = 0; c < copies; ++c) {
+            for (int p = 0; p < int(doc->pages.size()); ++p) {
+                if (!firstPage && !device.newPage()) {
+                    if (printer)
+                        abortJob(*printer, painter);
+                    else
+                        painter.end();
+                    return false;
+                }
+                firstPage = false;
+                paintPage(*doc, p, painter);
             }
-            firstPage = false;
-            paintPage(doc, p, painter);
         }
     }
     return painter.end();
+}
+
+} // namespace
+
+bool render(const Document& doc, QPagedPaintDevice& device) {
+    return renderDocs({&doc}, device);
+}
+
+bool render(const std::vector<Document>& docs, QPagedPaintDevice& device) {
+    std::vector<const Document*> all;
+    for (const Document& d : docs)
+        all.push_back(&d);
+    return renderDocs(all, device);
 }
 
 void renderPage(const Document& doc, int page, QPaintDevice& device) {
@@ -430,7 +450,22 @@ bool printDialog(QWidget* parent, int* copies) {
     return true;
 }
 
+namespace {
+PreviewHandler& previewHandler() {
+    static PreviewHandler handler;
+    return handler;
+}
+} // namespace
+
+PreviewHandler setPreviewHandler(PreviewHandler handler) {
+    return std::exchange(previewHandler(), std::move(handler));
+}
+
 void preview(const Document& doc, QWidget* parent, const QString& title) {
+    if (previewHandler()) {
+        previewHandler()(doc, title);
+        return;
+    }
     QPrinter printer(QPrinter::HighResolution);
     printer.setPrinterName(currentPrinter().printerName());
     printer.setFullPage(true);

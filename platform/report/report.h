@@ -215,6 +215,10 @@ void paintPage(const Document& doc, int page, QPainter& painter);
 // printer that cannot make copies itself gets the document copyCount() times. Returns false
 // when the device could not be opened for painting.
 bool render(const Document& doc, QPagedPaintDevice& device);
+// Several documents as one print job, each starting on a new page and each copyCount() times
+// where the printer cannot make copies itself (as if each had been a job of its own): what a
+// command that prints category by category writes into one PDF file.
+bool render(const std::vector<Document>& docs, QPagedPaintDevice& device);
 // Paints one page onto any device, e.g. a QImage; the image is taken as the whole paper.
 void renderPage(const Document& doc, int page, QPaintDevice& device);
 
@@ -246,6 +250,10 @@ bool printDialog(QWidget* parent, int* copies = nullptr);
 
 // Shows doc in a modal preview that offers its own printing; returns when it is closed.
 void preview(const Document& doc, QWidget* parent, const QString& title = {});
+// Replaces the preview window (tests render what would have been previewed); an empty handler
+// brings the window back. Returns the handler that was set before.
+using PreviewHandler = std::function<void(const Document& doc, const QString& title)>;
+PreviewHandler setPreviewHandler(PreviewHandler handler);
 
 // --- the report --------------------------------------------------------------------------------
 
