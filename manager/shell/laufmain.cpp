@@ -3,6 +3,7 @@
 #include "database/laufdatamodul.h"
 #include "manager/shell/tastenverteilung.h"
 #include "platform/ini/inifile.h"
+#include "platform/report/report.h"
 #include "platform/table/table.h"
 #include "platform/text/fehler.h"
 #include "platform/ui/befehl.h"
@@ -310,8 +311,8 @@ void TFrmLaufMain::menueAufbauen() {
 
 QPrintDialog* TFrmLaufMain::PrintDialog() {
     if (!m_printDialog) {
-        m_drucker = std::make_unique<QPrinter>();
-        m_printDialog = new QPrintDialog(m_drucker.get(), this);
+        // On the application's current printer: what the user chooses here is where the lists go.
+        m_printDialog = new QPrintDialog(&rpt::currentPrinter(), this);
         m_printDialog->setObjectName(QStringLiteral("PrintDialog"));
     }
     return m_printDialog;

@@ -43,8 +43,9 @@ public:
     QFileDialog* OpenDialog = nullptr;
     QFileDialog* SaveDialogDBF = nullptr;
     QFileDialog* SaveDialogTXT = nullptr;
-    // The print dialog of the list and ranking commands; made on first use, since building it
-    // asks the print system for its printers.
+    // The print dialog of the list and ranking commands, on the application's current printer
+    // (rpt::currentPrinter): the printer chosen in it becomes the current one, its copies are the
+    // copies. Made on first use, since building it asks the print system for its printers.
     QPrintDialog* PrintDialog();
 
     TastenVerteilung* Tasten = nullptr; // the application-wide key routing
@@ -115,6 +116,23 @@ public:
     void LaufzeitenHandeingabeClick();
     void BitBtnOKClick();
 
+    // --- lists, rankings and the press ranking (laufauswertung.cpp) ----------------------------
+    // The preview and the print item of a command share its handler, which tells them apart by
+    // the item. The toggles showForfait and TeilnehmerStartgeldinfo are checkable items: a click
+    // inverts the check mark and the commands read it.
+    void RanglisteDruckenClick(QAction* punkt);
+    void ZieleinlauflisteDruckenClick(QAction* punkt);
+    void ZeitkontrollblattDruckenClick(QAction* punkt);
+    void StartnummernverlosungDruckenClick(QAction* punkt);
+    void StartlisteDruckenClick(QAction* punkt);
+    void RanglisteKatVorschauClick();
+    void TeilnehmerListeNameDruckenClick(QAction* punkt);
+    void KategorienListeDruckenClick();
+    void PresseRanglisteDruckenClick();
+    // Binds these commands to their menu items and enables the items; the program start calls it
+    // once the report holder and the category selection exist.
+    void AuswertungVerbinden();
+
     // The wait panel, shown for as long as one of these lives. While it is shown the routing
     // keeps Up and Down from moving the participant record, and drawing it lets no key or mouse
     // input through (that input waits until the command has ended).
@@ -151,7 +169,6 @@ private:
 
     Bearbeitung m_bearbeitung = Bearbeitung::Keine;
     bool m_zentriert = false;
-    std::unique_ptr<QPrinter> m_drucker;
     QPrintDialog* m_printDialog = nullptr;
 };
 

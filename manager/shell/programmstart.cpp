@@ -77,6 +77,9 @@ ProgrammObjekte::ProgrammObjekte() {
     // 13 FrmSelectKategorie: the category selection of every category-wise command.
     FrmSelectKategorie = new TFrmSelectKategorie(FrmLaufMain);
 
+    // The lists, rankings and the press ranking need the report holder and the selection.
+    FrmLaufMain->AuswertungVerbinden();
+
     // 14 FrmLaufInfo
     FrmLaufInfo = new TFrmLaufInfo(FrmLaufMain);
     FrmLaufMain->Freigeben(FrmLaufMain->Info);
