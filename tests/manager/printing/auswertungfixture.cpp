@@ -8,6 +8,9 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QLocale>
 #include <QPdfWriter>
 #include <QPrinter>
@@ -26,6 +29,18 @@ Antwort waehlen(const QStringList& codes) {
 
 Antwort abbrechen(const QString& dialog) {
     return {dialog, [](QWidget* w) { static_cast<QDialog*>(w)->reject(); }};
+}
+
+Antwort dateiWaehlen(const QString& dialog, const QString& datei) {
+    return {dialog, [datei](QWidget* w) {
+                auto* d = qobject_cast<QFileDialog*>(w);
+                ASSERT_NE(d, nullptr);
+                d->setDirectory(QFileInfo(datei).absolutePath());
+                auto* name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                ASSERT_NE(name, nullptr);
+                name->setText(QFileInfo(datei).fileName());
+                QMetaObject::invokeMethod(d, "accept", Qt::DirectConnection);
+            }};
 }
 
 Antwort drucken(const QString& datei) {

@@ -30,6 +30,8 @@ struct Antwort {
 // The category selection: exactly these codes ticked, then "Auswahl übernehmen".
 Antwort waehlen(const QStringList& codes);
 Antwort abbrechen(const QString& dialog);
+// A file dialog: the existing file chosen as a user does it.
+Antwort dateiWaehlen(const QString& dialog, const QString& datei);
 // The print dialog confirmed as it stands (its target is the fixture's PDF file), or with the
 // PDF file datei as its target.
 Antwort drucken(const QString& datei = {});
