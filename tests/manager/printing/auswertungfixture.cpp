@@ -136,6 +136,14 @@ pdfwords::Pdf AuswertungTest::vorschauen() {
     QPdfWriter w(datei);
     w.setResolution(1200);
     EXPECT_TRUE(rpt::render(m_vorschauen, w));
+    // QUORVEL_REPORT_AUSGABE=<dir> keeps the pages for a look at them.
+    const QString ausgabe = qEnvironmentVariable("QUORVEL_REPORT_AUSGABE");
+    if (!ausgabe.isEmpty()) {
+        const QString ziel = QStringLiteral("%1/%2.pdf").arg(
+            ausgabe, QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        QFile::remove(ziel);
+        QFile::copy(datei, ziel);
+    }
     return pdfwords::read(datei);
 }
 
