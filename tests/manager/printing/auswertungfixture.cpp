@@ -139,8 +139,10 @@ pdfwords::Pdf AuswertungTest::vorschauen() {
     // QUORVEL_REPORT_AUSGABE=<dir> keeps the pages for a look at them.
     const QString ausgabe = qEnvironmentVariable("QUORVEL_REPORT_AUSGABE");
     if (!ausgabe.isEmpty()) {
-        const QString ziel = QStringLiteral("%1/%2.pdf").arg(
-            ausgabe, QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        const QString ziel =
+            QStringLiteral("%1/%2.pdf")
+                .arg(ausgabe,
+                     QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         QFile::remove(ziel);
         QFile::copy(datei, ziel);
     }
