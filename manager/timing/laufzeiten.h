@@ -59,7 +59,8 @@ int kopieVersion(const QString& pfad);
 // Sets the start time of each category named by a category start line, unless the category
 // already has one. Codes too long or not in the category table go to `nichtGefunden` (one German
 // message each); a category that already has a different start time is kept and named in
-// `zweiteStarts`.
+// `zweiteStarts`. The category table's filter, filter switch and current record are as they were
+// afterwards, also when a post fails (the failure is thrown, the category being set is not saved).
 struct KategorieErgebnis {
     QStringList nichtGefunden;
     QStringList zweiteStarts;
@@ -118,7 +119,8 @@ struct Berechnung {
 
 // Computes LAUFZEIT and LAUFWERT of every participant with a start number above 0, in the current
 // order and filter of the participant table. Posts only records whose values change; leaves the
-// participant table's current record where it was.
+// participant table's current record where it was, also when a post fails half-way (the failure is
+// thrown; what was posted before it stays).
 Berechnung LaufzeitenBerechnen(TDM& dm, const QString& keineZeit, const QString& aufgegeben);
 
 // ---- hand entry -------------------------------------------------------------------------------

@@ -140,4 +140,25 @@ TEST_F(Berechnen, WalksTheCurrentOrderAndFilterAndKeepsTheCurrentRecord) {
     EXPECT_EQ(feld(3, "LAUFZEIT"), QStringLiteral("00:20:00,0"));
 }
 
+TEST_F(Berechnen, AFailedPostPutsTheCursorBackWithNoRecordPending) {
+    starten({satz({{"CODE", "A"}, {"STARTZEIT", "09:30:00:000"}})},
+            {laeufer(1, "A", {{"ZIELZEIT", "10:00:00:000"}}), laeufer(2, "A", {{"ZIELZEIT", "10:10:00:000"}}),
+             laeufer(3, "A", {{"ZIELZEIT", "09:50:00:000"}})});
+    tbl::Table& t = *m_dm->TableTeilnehmer;
+    t.last();
+    const tbl::Bookmark vorher = t.bookmark();
+    schreibfehlerNach(t, 1); // the disk fills up after the first participant
+    EXPECT_THROW(rechnen(), tbl::TableError);
+    // The half-set participant is dropped, not saved by the next move, and the cursor is back.
+    EXPECT_EQ(t.state(), tbl::State::Browse);
+    EXPECT_EQ(t.bookmark(), vorher);
+    EXPECT_EQ(feld(1, "LAUFZEIT"), QStringLiteral("00:30:00,0"));
+    EXPECT_EQ(feld(2, "LAUFZEIT"), QString());
+
+    t.setFileAccess(tbl::FileAccess::system());
+    t.last();
+    EXPECT_EQ(rechnen().geschrieben, 2);
+    EXPECT_EQ(feld(2, "LAUFZEIT"), QStringLiteral("00:40:00,0"));
+}
+
 } // namespace

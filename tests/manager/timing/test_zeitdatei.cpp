@@ -160,6 +160,33 @@ TEST_F(Speichern, CategoryStartsSetOnceAndASecondDifferentStartIsReported) {
                            "werden.\r==> Die Startzeit kann der Kategorie X nicht zugeteilt werden.")}));
 }
 
+TEST_F(Speichern, CategoryStartsLeaveTheCategoryWindowsCursorAlsoWhenAPostFails) {
+    tbl::Table& k = *m_dm->TableKategorie;
+    k.setFilter(QStringLiteral("CODE <> 'A'")); // the window's filter hides the category to be set
+    k.setFiltered(true);
+    k.last();
+    const tbl::Bookmark vorher = k.bookmark();
+    ASSERT_NE(vorher, 0u);
+    const std::vector<KategorieStart> starts = {{1, "A", "09:30:00:000"}, {1, "D", "09:30:00:000"}};
+
+    schreibfehlerNach(k, 1); // the second category's post fails
+    EXPECT_THROW(kategorienStarten(*m_dm, starts), tbl::TableError);
+    EXPECT_EQ(k.state(), tbl::State::Browse); // the half-set start is dropped
+    EXPECT_TRUE(k.filtered());
+    EXPECT_EQ(k.filter(), QStringLiteral("CODE <> 'A'"));
+    EXPECT_EQ(k.bookmark(), vorher);
+    EXPECT_EQ(kategorieStart("A"), QStringLiteral("09:30:00:000"));
+    EXPECT_EQ(kategorieStart("D"), QStringLiteral("09:00"));
+
+    k.setFileAccess(tbl::FileAccess::system());
+    const KategorieErgebnis r = kategorienStarten(*m_dm, starts);
+    EXPECT_TRUE(r.nichtGefunden.isEmpty());
+    EXPECT_TRUE(r.zweiteStarts.isEmpty()); // the same start again is no second start
+    EXPECT_EQ(kategorieStart("D"), QStringLiteral("09:30:00:000"));
+    EXPECT_TRUE(k.filtered());
+    EXPECT_EQ(k.bookmark(), vorher);
+}
+
 TEST_F(Speichern, EditedLinesAreCheckedBeforeAnythingIsStored) {
     const QStringList zeilen = {
         QStringLiteral("Start 7   ;09:31:12:004"),

@@ -4,6 +4,9 @@
 
 #include <QFile>
 
+#include <cerrno>
+#include <memory>
+
 namespace timingtest {
 
 Satz satz(std::initializer_list<std::pair<const char*, QVariant>> werte) {
@@ -43,6 +46,21 @@ void TimingTest::starten(const std::vector<Satz>& kategorien, const std::vector<
     m_dm->DataModuleCreate();
     ASSERT_FALSE(m_dm->TabellenFehler);
     m_dm->TableTeilnehmer->setIndexName(QStringLiteral("NAME"));
+}
+
+void TimingTest::schreibfehlerNach(tbl::Table& t, int posts) {
+    auto rest = std::make_shared<int>(posts);
+    QObject::connect(&t, &tbl::Table::recordPosted, [rest] { --*rest; });
+    tbl::FileAccess io = tbl::FileAccess::system();
+    const auto echt = io.pwrite;
+    io.pwrite = [rest, echt](int fd, const void* buf, size_t n, off_t off) -> ssize_t {
+        if (*rest <= 0) {
+            errno = ENOSPC;
+            return -1;
+        }
+        return echt(fd, buf, n, off);
+    };
+    t.setFileAccess(io);
 }
 
 QString TimingTest::feld(int nummer, const char* name) const {

@@ -34,6 +34,9 @@ protected:
     double laufwert(int nummer) const;
     QString kategorieStart(const char* code) const;
     void schreiben(const QString& name, const QByteArray& bytes) const;
+    // From the table's next post on, after `posts` more posts went through, every write to its
+    // files fails with ENOSPC (the disk is full); FileAccess::system() mends it.
+    static void schreibfehlerNach(tbl::Table& t, int posts);
 
     std::unique_ptr<TDM> m_dm;
 };
