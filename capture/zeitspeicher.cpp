@@ -62,28 +62,6 @@ QString tagesnummer(DatumZeit t) {
     return s;
 }
 
-std::optional<int> ganzzahl(const QString& text) {
-    qsizetype i = 0;
-    while (i < text.size() && text.at(i) == QLatin1Char(' '))
-        ++i;
-    bool negativ = false;
-    if (i < text.size() && (text.at(i) == QLatin1Char('-') || text.at(i) == QLatin1Char('+'))) {
-        negativ = text.at(i) == QLatin1Char('-');
-        ++i;
-    }
-    if (i == text.size()) return std::nullopt;
-    qint64 wert = 0;
-    for (; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return std::nullopt;
-        wert = wert * 10 + (c.unicode() - '0');
-        if (wert > 2147483648LL) return std::nullopt;
-    }
-    if (negativ) wert = -wert;
-    if (wert > 2147483647LL) return std::nullopt;
-    return static_cast<int>(wert);
-}
-
 QString nummerText(const QString& eingabe) {
     const auto n = ganzzahl(eingabe);
     return n ? QString::number(*n) : QString();

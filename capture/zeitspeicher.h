@@ -7,6 +7,7 @@
 // Ownership: one Zeitspeicher per running station, owned by the main window; it owns both time
 // files (open for the whole run) and the start table. Single-threaded.
 #include "capture/zeitdatei.h"
+#include "platform/text/zahl.h"
 
 #include <QString>
 #include <QStringList>
@@ -28,8 +29,11 @@ QString zeitText(DatumZeit t);
 QString laufzeitText(double differenz);
 // The day number of a backup name: days with exactly five decimals and the locale's decimal separator.
 QString tagesnummer(DatumZeit t);
-// A typed start number: blanks in front, an optional sign and decimal digits; nothing else.
-std::optional<int> ganzzahl(const QString& text);
+// A typed start number (text::ganzeZahl): blanks in front, an optional sign and decimal digits;
+// nothing else.
+inline std::optional<int> ganzzahl(const QString& text) {
+    return text::ganzeZahl(text);
+}
 // The number text of a finish line: the typed number without leading zeros, or "" when it is none.
 QString nummerText(const QString& eingabe);
 // Splits a list of the start-signal dialog at "/"; empty items are dropped ("A//D" gives A and D).

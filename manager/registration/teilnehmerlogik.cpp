@@ -7,8 +7,6 @@
 #include <QStringList>
 #include <QVariantList>
 
-#include <limits>
-
 namespace teilnehmer {
 
 namespace {
@@ -152,29 +150,6 @@ bool SucheVerein(TDM& dm, const QString& verein) {
 
 QString VereinSuchenText(const TDM& dm) {
     return QStringLiteral("Verein = ") + dm.TableTeilnehmerVEREIN.asString();
-}
-
-std::optional<qint32> GanzeZahl(const QString& text) {
-    int i = 0;
-    while (i < text.size() && text.at(i) == QLatin1Char(' '))
-        ++i;
-    bool negativ = false;
-    if (i < text.size() && (text.at(i) == QLatin1Char('-') || text.at(i) == QLatin1Char('+'))) {
-        negativ = text.at(i) == QLatin1Char('-');
-        ++i;
-    }
-    if (i >= text.size()) return std::nullopt;
-    qint64 wert = 0;
-    for (; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return std::nullopt;
-        wert = wert * 10 + (c.unicode() - '0');
-        if (wert > qint64(std::numeric_limits<qint32>::max()) + 1) return std::nullopt;
-    }
-    if (negativ) wert = -wert;
-    if (wert < std::numeric_limits<qint32>::min() || wert > std::numeric_limits<qint32>::max())
-        return std::nullopt;
-    return qint32(wert);
 }
 
 QString ZeitPruefen(const QString& text) {

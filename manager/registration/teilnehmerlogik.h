@@ -8,6 +8,8 @@
 // Every function works on the data module's shared tables and may throw tbl::TableError (a value
 // the engine refuses, a bound control refusing its pending text); the window's commands run them
 // through ui::befehl.
+#include "platform/text/zahl.h"
+
 #include <QString>
 
 #include <optional>
@@ -76,9 +78,11 @@ bool SucheVerein(TDM& dm, const QString& verein);
 // The caption of the club search item: "Verein = " and the current participant's club.
 QString VereinSuchenText(const TDM& dm);
 
-// The platform's integer conversion of a typed number: leading blanks, an optional sign and
+// The integer conversion of a typed number (text::ganzeZahl): leading blanks, an optional sign and
 // decimal digits, within 32 bits; anything else is no number.
-std::optional<qint32> GanzeZahl(const QString& text);
+inline std::optional<qint32> GanzeZahl(const QString& text) {
+    return text::ganzeZahl(text);
+}
 
 // Checks the grid and the start-number box add to the fields (dbui::Pruefer): an empty text, or
 // the German message. A time must be readable by the time conversion (or be empty: no time); a
