@@ -155,14 +155,6 @@ bool umbenennenOhneErsetzen(const QByteArray& temp, const QByteArray& ziel) {
     return ::rename(temp.constData(), ziel.constData()) == 0;
 }
 
-void verzeichnisSyncen(const QString& pfad) {
-    const int fd = ::open(QFile::encodeName(QFileInfo(pfad).absolutePath()).constData(),
-                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    (void)::fsync(fd);
-    ::close(fd);
-}
-
 } // namespace
 
 // ---- time file --------------------------------------------------------------------------------
@@ -396,7 +388,7 @@ QString KorrigierteKopie::festschreiben(const QStringList& zeilen) {
     for (int versuch = 0; versuch < 1000; ++versuch) {
         if (umbenennenOhneErsetzen(QFile::encodeName(m_temp), QFile::encodeName(name))) {
             m_temp.clear();
-            verzeichnisSyncen(name);
+            text::syncDirectoryOf(name);
             return name;
         }
         if (errno != EEXIST) throw fehler(errno);

@@ -136,14 +136,6 @@ int createTempBeside(const QString& target, QString* tempPath, const char* kind 
     return -1;
 }
 
-void syncDirectoryOf(const QString& path) {
-    const QByteArray dir = QFile::encodeName(QFileInfo(path).absolutePath());
-    const int fd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    (void)::fsync(fd);
-    ::close(fd);
-}
-
 void removeTemp(const QString& path) {
     ::unlink(QFile::encodeName(path).constData());
 }
@@ -272,6 +264,14 @@ QByteArray encodeLines(const QStringList& lines) {
         out.append("\r\n", 2);
     }
     return out;
+}
+
+void syncDirectoryOf(const QString& path) {
+    const QByteArray dir = QFile::encodeName(QFileInfo(path).absolutePath());
+    const int fd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    (void)::fsync(fd);
+    ::close(fd);
 }
 
 bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* error) {

@@ -20,6 +20,10 @@ QStringList splitLines(const QString& text);
 // Joins lines, each followed by CR LF, and encodes them as Windows-1252.
 QByteArray encodeLines(const QStringList& lines);
 
+// Syncs the directory that holds path, so that a rename or a new file in it survives a power loss.
+// Best effort: a directory that cannot be opened or synced (some file systems refuse) is passed over.
+void syncDirectoryOf(const QString& path);
+
 // Writes a whole file through a temp file in the same directory, fdatasync and rename, so that the
 // old file stays whole when anything fails. Returns false (and leaves the old file) on failure;
 // *error gets the system's reason.
