@@ -186,8 +186,8 @@ bool Table::locate(const QStringList& fields, const QVariantList& values, Locate
         }
     }
     if (found == 0) return false;
-    d->placeOn(found);
     d->eof = d->bof = false;
+    d->placeOn(found);
     d->checkInvariants();
     return true;
 }

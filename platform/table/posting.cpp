@@ -339,24 +339,24 @@ void Table::deleteRecord() {
     qint64 p;
     if (d->identity()) {
         if (d->findForward(qint64(r), p)) {
-            d->setCurrent(d->recAt(p), p);
             d->eof = d->bof = false;
-        } else if (d->findBackward(qint64(r) - 2, p)) {
             d->setCurrent(d->recAt(p), p);
+        } else if (d->findBackward(qint64(r) - 2, p)) {
             d->eof = true;
             d->bof = false;
+            d->setCurrent(d->recAt(p), p);
         } else {
             d->clearCurrent();
         }
     } else if (d->viewIsTag) { // the record stays in the tag's order, and is skipped from now on
         const qint64 at2 = d->position();
         if (d->findForward(at2 + 1, p)) {
-            d->setCurrent(d->recAt(p), p);
             d->eof = d->bof = false;
-        } else if (d->findBackward(at2 - 1, p)) {
             d->setCurrent(d->recAt(p), p);
+        } else if (d->findBackward(at2 - 1, p)) {
             d->eof = true;
             d->bof = false;
+            d->setCurrent(d->recAt(p), p);
         } else {
             d->clearCurrent();
         }
@@ -364,12 +364,12 @@ void Table::deleteRecord() {
         qint64 at2 = d->position();
         if (!d->offView) d->view.erase(d->view.begin() + at2);
         if (at2 < qint64(d->view.size())) {
-            d->setCurrent(d->view[size_t(at2)], at2);
             d->eof = d->bof = false;
+            d->setCurrent(d->view[size_t(at2)], at2);
         } else if (!d->view.empty()) {
-            d->setCurrent(d->view.back(), qint64(d->view.size()) - 1);
             d->eof = true;
             d->bof = false;
+            d->setCurrent(d->view.back(), qint64(d->view.size()) - 1);
         } else {
             d->clearCurrent();
         }

@@ -281,6 +281,7 @@ public:
         }
         return pos;
     }
+    // Signals the move, so callers set eof and bof before they call it.
     void setCurrent(quint32 r, qint64 p) {
         const bool moved = r != cur;
         cur = r;

@@ -60,20 +60,24 @@ void Table::Impl::placeOn(quint32 r) {
         setCurrent(r, qint64(r) - 1);
         return;
     }
-    // The view holds exactly the records that pass, so membership needs no search.
+    // The view holds exactly the records that pass, so membership needs no search. The move is
+    // signalled last, so that whoever listens sees the cursor as it now stands.
     const bool in = passes(r);
-    setCurrent(r, 0);
+    const bool moved = r != cur;
+    cur = r;
+    pos = 0;
     posKnown = false;
     offView = !in;
+    if (moved) Q_EMIT q->recordMoved();
 }
 
 void Table::Impl::gotoFirst() {
     ensureView();
     qint64 p;
     if (findForward(0, p)) {
-        setCurrent(recAt(p), p);
         bof = true;
         eof = false;
+        setCurrent(recAt(p), p);
     } else {
         clearCurrent();
     }
@@ -150,9 +154,9 @@ void Table::last() {
     d->ensureView();
     qint64 p;
     if (d->findBackward(d->posCount() - 1, p)) {
-        d->setCurrent(d->recAt(p), p);
         d->eof = true;
         d->bof = false;
+        d->setCurrent(d->recAt(p), p);
     } else {
         d->clearCurrent();
     }
@@ -169,8 +173,8 @@ void Table::next() {
     qint64 p;
     const qint64 at = d->identity() ? d->pos : d->position();
     if (d->findForward(d->offView ? at : at + 1, p)) {
-        d->setCurrent(d->recAt(p), p);
         d->eof = d->bof = false;
+        d->setCurrent(d->recAt(p), p);
     } else {
         d->eof = true;
     }
@@ -186,8 +190,8 @@ void Table::prior() {
     }
     qint64 p;
     if (d->findBackward((d->identity() ? d->pos : d->position()) - 1, p)) {
-        d->setCurrent(d->recAt(p), p);
         d->eof = d->bof = false;
+        d->setCurrent(d->recAt(p), p);
     } else {
         d->bof = true;
     }
@@ -240,8 +244,8 @@ void Table::gotoBookmark(Bookmark b) {
         throw TableError(
             QStringLiteral("Der Datensatz %1 der Tabelle %2 existiert nicht.").arg(b).arg(d->tableName()));
     d->ensureView();
-    d->placeOn(b);
     d->eof = d->bof = false;
+    d->placeOn(b);
 }
 
 std::vector<Bookmark> Table::visibleRecords() const {

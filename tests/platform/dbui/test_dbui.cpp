@@ -537,4 +537,26 @@ TEST_F(DbuiTest, NavigatorButtonsActWithHintsAndDeleteAsksFirst) {
     EXPECT_TRUE(m_t.isOpen());
 }
 
+// A command that walks the table to its end and goes back to the first record (as the bulk
+// changes do) leaves the buttons as the first record wants them.
+TEST_F(DbuiTest, NavigatorFollowsAWalkOfACommand) {
+    anhaengen(3);
+    DBNavigator nav;
+    nav.setDataSource(&m_quelle);
+    using K = DBNavigator::Knopf;
+    for (m_t.first(); !m_t.eof(); m_t.next()) {
+        m_t.edit();
+        m_t.field("STARTNUM").setAsInteger(0);
+        m_t.post();
+    }
+    m_t.first();
+    EXPECT_FALSE(nav.knopf(K::First)->isEnabled());
+    EXPECT_FALSE(nav.knopf(K::Prior)->isEnabled());
+    EXPECT_TRUE(nav.knopf(K::Next)->isEnabled());
+    EXPECT_TRUE(nav.knopf(K::Last)->isEnabled());
+    m_t.last();
+    EXPECT_TRUE(nav.knopf(K::First)->isEnabled());
+    EXPECT_FALSE(nav.knopf(K::Next)->isEnabled());
+}
+
 } // namespace

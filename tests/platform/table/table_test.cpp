@@ -23,6 +23,7 @@
 #include <set>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <tuple>
 #include <unistd.h>
 
 using namespace tbl;
@@ -940,6 +941,48 @@ TEST_F(TableTest, NavigationBookmarksAndEofBof) {
     EXPECT_THROW(name.asString(), TableError);
     t.open(OpenMode::Shared);
     EXPECT_EQ(name.asString(), "Müller");
+}
+
+// A navigator reads eof and bof when it hears of a move: they must already be those of the new
+// place, also for a walk that ran to eof and goes back to the first record.
+TEST_F(TableTest, AMoveIsSignalledWithTheCursorAlreadyInPlace) {
+    Table t;
+    t.setFileName(dbf);
+    t.open(OpenMode::Exclusive);
+    fill(t);
+    using Stand = std::tuple<Bookmark, bool, bool>; // record, bof, eof
+    const auto stand = [&] { return Stand{t.bookmark(), t.bof(), t.eof()}; };
+    std::vector<Stand> gehoert;
+    QObject::connect(&t, &Table::recordMoved, [&] { gehoert.push_back(stand()); });
+    for (const char* index : {"", "NAME"}) {
+        SCOPED_TRACE(index);
+        t.setIndexName(QString::fromLatin1(index));
+        const Bookmark zweiter = [&] {
+            t.first();
+            t.next();
+            return t.bookmark();
+        }();
+        const std::vector<std::function<void()>> schritte = {
+            [&] { t.last(); },
+            [&] { t.first(); },
+            [&] { t.next(); },
+            [&] { t.prior(); },
+            [&] {
+                while (!t.eof())
+                    t.next();
+                t.first();
+            },
+            [&] { t.gotoBookmark(zweiter); },
+            [&] { t.locate({"NAME"}, {"O'Neil"}); },
+        };
+        for (size_t i = 0; i < schritte.size(); ++i) {
+            SCOPED_TRACE(i);
+            gehoert.clear();
+            schritte[i]();
+            ASSERT_FALSE(gehoert.empty());
+            EXPECT_EQ(gehoert.back(), stand());
+        }
+    }
 }
 
 TEST_F(TableTest, EditingStatesHooksAndMovingAwayPosts) {
