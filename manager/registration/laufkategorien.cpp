@@ -146,10 +146,14 @@ void TFrmLaufKategorien::done(int result) {
 }
 
 void TFrmLaufKategorien::FormClose() {
-    tbl::Table& k = *DM->TableKategorie;
-    if (!k.isOpen() || (k.state() != tbl::State::Edit && k.state() != tbl::State::Insert)) return;
     // What is still typed in the grid's cell editor belongs to the row.
     DBGridKategorie->setFocus();
+    KategorieZeileAbschliessen();
+}
+
+void KategorieZeileAbschliessen() {
+    tbl::Table& k = *DM->TableKategorie;
+    if (!k.isOpen() || (k.state() != tbl::State::Edit && k.state() != tbl::State::Insert)) return;
     if (hatCode())
         k.post();
     else

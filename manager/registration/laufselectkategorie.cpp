@@ -1,6 +1,7 @@
 #include "manager/registration/laufselectkategorie.h"
 
 #include "database/laufdatamodul.h"
+#include "manager/registration/laufkategorien.h"
 
 #include <QCheckBox>
 #include <QGuiApplication>
@@ -91,9 +92,10 @@ void TFrmSelectKategorie::FormActivate() {
     cbKategorie.clear();
 
     tbl::Table& k = *DM->TableKategorie;
-    // A row still pending in the category window is saved first, also the first row of an empty
-    // table, so that its box is there.
-    if (k.isOpen() && (k.state() == tbl::State::Edit || k.state() == tbl::State::Insert)) k.post();
+    // A row still pending in the category window is settled first by that window's rule, also the
+    // first row of an empty table: with a code it is saved and gets its box; without one it is
+    // dropped, since a category without a code would take in every participant without one.
+    KategorieZeileAbschliessen();
     if (k.isOpen() && !k.isEmpty()) {
         const std::vector<tbl::Bookmark> saetze = k.visibleRecords();
         const int n = int(saetze.size());

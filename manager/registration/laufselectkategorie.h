@@ -31,7 +31,8 @@ public:
     ~TFrmSelectKategorie() override;
 
     // Shows the dialog modally: builds the boxes from the category table (a category row still
-    // pending is saved first), runs the dialog, writes the ticks back on every way of closing.
+    // pending is saved first when it has a code, and dropped when it has none), runs the dialog,
+    // writes the ticks back on every way of closing.
     // Table errors propagate to the caller's command.
     int exec() override;
 

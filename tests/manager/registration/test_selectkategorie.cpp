@@ -161,6 +161,20 @@ TEST_F(SelectKategorieTest, AlleUndKeineUndEineOffeneZeile) {
     });
     EXPECT_EQ(k.state(), tbl::State::Browse);
     EXPECT_EQ(k.recordCount(), 4);
+
+    // One without a code is dropped, as the category window drops it: a category without a code
+    // would take in every participant without one.
+    for (const char* code : {"", "  "}) {
+        k.append();
+        m_dm->TableKategorieCODE.setAsString(L(code));
+        m_dm->TableKategorieKATEGORIE.setAsString(L("ohne Code"));
+        waehlen([](TFrmSelectKategorie* d) {
+            EXPECT_EQ(d->AnzahlKategorien, 4);
+            d->btOK->click();
+        });
+        EXPECT_EQ(k.state(), tbl::State::Browse);
+        EXPECT_EQ(k.physicalRecordCount(), 4u);
+    }
 }
 
 } // namespace
