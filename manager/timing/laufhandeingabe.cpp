@@ -220,11 +220,12 @@ void TFrmLaufHandeingabe::edStartnummerExit() {
         lbBisher->setText(bisher.isEmpty() ? QString() : QStringLiteral("bisherige Laufzeit: ") + bisher);
         edLaufzeit->setFocus();
     } else {
-        lbName->clear();
-        lbBisher->clear();
         ui::information(
             QStringLiteral("Die Startnummer ") + text + QStringLiteral(" kann nicht gefunden werden."), this);
-        edStartnummer->setFocus();
+        // The window becomes active again when the box closes, which empties the fields and puts the
+        // focus into the number field. That is done here too: not every window system activates
+        // the window again, and the wrong number must not stay for the next Enter.
+        FormActivate();
     }
 }
 

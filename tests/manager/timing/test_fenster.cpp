@@ -103,6 +103,9 @@ TEST_F(Handeingabe, MarksInSingleEntryAndNoUnhandledErrorForATypo) {
     ASSERT_FALSE(m_meldungen.empty());
     EXPECT_EQ(m_meldungen.back().text, QStringLiteral("Die Startnummer 999 kann nicht gefunden werden."));
     EXPECT_TRUE(f.edStartnummer->hasFocus());
+    EXPECT_EQ(f.edStartnummer->text(), QString());
+    EXPECT_EQ(f.edLaufzeit->text(), QString());
+    EXPECT_FALSE(f.lbFehlermeldung->isVisible()); // the earlier "Zeiteingabe hat Fehler" is gone
 }
 
 TEST_F(Handeingabe, ListModeMarksLinesAndEmptiesTheListWhenAllAreRight) {
