@@ -127,7 +127,8 @@ Berechnung LaufzeitenBerechnen(TDM& dm, const QString& keineZeit, const QString&
 
 enum HandzeitErgebnis { Gespeichert = 0, ZeitFehler = 1, NichtGefunden = 2, Tippfehler = 3 };
 
-// The longest hand-time line (and the longest typed field) that is processed at all.
+// Twice the length that the single entry's time field takes. A list line is not cut: every part of
+// a hand time is read with a bounded number of digits, and what follows the time is ignored.
 constexpr int HandzeileMaxLaenge = 40;
 
 // Processes one hand-time line: on Gespeichert the participant's times are replaced and the line
