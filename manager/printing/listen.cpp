@@ -148,8 +148,15 @@ tbl::Table& Tabellenzustand::vorbereitet(TDM& dm) {
 
 // --- where the runs go --------------------------------------------------------------------------
 
-void Vorschau::bericht(rpt::Report& report, const QString&) {
-    report.preview(m_parent);
+namespace {
+[[noreturn]] void nichtGedruckt(const QString& was) {
+    throw plat::Fehler(
+        QStringLiteral("%1 wurde nicht gedruckt: der Drucker hat den Auftrag nicht angenommen.").arg(was));
+}
+} // namespace
+
+void Vorschau::bericht(rpt::Report& report, const QString& was) {
+    if (!report.preview(m_parent)) nichtGedruckt(was);
 }
 
 void Druck::bericht(rpt::Report& report, const QString& was) {
@@ -159,10 +166,7 @@ void Druck::bericht(rpt::Report& report, const QString& was) {
         return;
     }
     report.printerSettings = {drucker, m_kopien};
-    if (!report.print())
-        throw plat::Fehler(QStringLiteral("%1 wurde nicht gedruckt: der Drucker hat den Auftrag nicht "
-                                          "angenommen.")
-                               .arg(was));
+    if (!report.print()) nichtGedruckt(was);
 }
 
 void Druck::abschliessen() {

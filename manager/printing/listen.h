@@ -86,7 +86,8 @@ public:
     virtual void abschliessen() {}
 };
 
-// The modal preview of every run, one after the other.
+// The modal preview of every run, one after the other; a print from a preview that failed is an
+// error (plat::Fehler) and ends the command.
 class Vorschau final : public Ausgabe {
 public:
     explicit Vorschau(QWidget* parent) : m_parent(parent) {}

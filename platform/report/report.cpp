@@ -292,8 +292,8 @@ bool Report::renderTo(QPagedPaintDevice& device) {
     return render(run(), device);
 }
 
-void Report::preview(QWidget* parent) {
-    rpt::preview(run(), parent, caption);
+bool Report::preview(QWidget* parent) {
+    return rpt::preview(run(), parent, caption);
 }
 
 bool Report::print() {
@@ -461,19 +461,25 @@ PreviewHandler setPreviewHandler(PreviewHandler handler) {
     return std::exchange(previewHandler(), std::move(handler));
 }
 
-void preview(const Document& doc, QWidget* parent, const QString& title) {
+bool preview(const Document& doc, QWidget* parent, const QString& title) {
     if (previewHandler()) {
         previewHandler()(doc, title);
-        return;
+        return true;
     }
     QPrinter printer(QPrinter::HighResolution);
     printer.setPrinterName(currentPrinter().printerName());
     printer.setFullPage(true);
     QPrintPreviewDialog dialog(&printer, parent);
+    dialog.setObjectName(QStringLiteral("Vorschau"));
     if (!title.isEmpty()) dialog.setWindowTitle(title);
-    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
-                     [&doc](QPrinter* p) { render(doc, *p); });
+    // Painting the preview's own pages does not fail; a print from its button can, and the dialog
+    // closes afterwards as if it had worked.
+    bool gedruckt = true;
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&doc, &gedruckt](QPrinter* p) {
+        if (!render(doc, *p)) gedruckt = false;
+    });
     dialog.exec();
+    return gedruckt;
 }
 
 } // namespace rpt

@@ -248,8 +248,10 @@ void abortJob(QPrinter& printer, QPainter& painter);
 // one and the dialog's number of copies is put into *copies. Returns whether it was accepted.
 bool printDialog(QWidget* parent, int* copies = nullptr);
 
-// Shows doc in a modal preview that offers its own printing; returns when it is closed.
-void preview(const Document& doc, QWidget* parent, const QString& title = {});
+// Shows doc in a modal preview that offers its own printing; returns when it is closed. False
+// when a print started from the preview failed (a PDF file of it is then removed), so that the
+// caller can report it; the preview itself cannot tell the user.
+bool preview(const Document& doc, QWidget* parent, const QString& title = {});
 // Replaces the preview window (tests render what would have been previewed); an empty handler
 // brings the window back. Returns the handler that was set before.
 using PreviewHandler = std::function<void(const Document& doc, const QString& title)>;
@@ -286,8 +288,9 @@ public:
     Document run();
 
     // Run and paint to a paged device / preview modally / print on the printer of printerSettings.
+    // preview() is false when a print from the preview failed (see rpt::preview).
     bool renderTo(QPagedPaintDevice& device);
-    void preview(QWidget* parent);
+    bool preview(QWidget* parent);
     bool print();
 
 private:

@@ -9,6 +9,8 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QTemporaryDir>
 
@@ -310,6 +312,20 @@ TEST_F(Auswertung, KeinFilterBleibtZurueck) {
          {waehlen(alle), drucken(nirgends)},
          {},
          "Presserangliste wurde nicht gedruckt"},
+        // The cross-category ranking prints only from its preview window.
+        {"Drucker verweigert den Druck aus der Vorschau",
+         m_main->RanglisteKatVorschau,
+         {waehlen(alle),
+          {QStringLiteral("Vorschau"),
+           [&nirgends](QWidget* w) {
+               auto* d = static_cast<QPrintPreviewDialog*>(w);
+               d->printer()->setOutputFormat(QPrinter::PdfFormat);
+               d->printer()->setOutputFileName(nirgends);
+               d->findChild<QPrintPreviewWidget*>()->print();
+               d->accept();
+           }}},
+         [] { rpt::setPreviewHandler({}); }, // the real preview window
+         "Die Rangliste wurde nicht gedruckt"},
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.was);

@@ -5,6 +5,7 @@
 #include "tests/platform/report/pdfwords.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QImage>
 #include <QLineEdit>
 #include <QLocale>
@@ -374,7 +375,7 @@ TEST(ReportEngine, PreviewIsModalAndShowsTheRunsPages) {
         }
     });
     l.report.caption = QStringLiteral("Rangliste");
-    l.report.preview(nullptr);
+    EXPECT_TRUE(l.report.preview(nullptr));
     EXPECT_TRUE(wasModal);
     EXPECT_EQ(pagesShown, 3);
 
@@ -391,13 +392,29 @@ TEST(ReportEngine, PreviewIsModalAndShowsTheRunsPages) {
             }
         }
     });
-    l.report.preview(nullptr);
+    EXPECT_TRUE(l.report.preview(nullptr));
     const auto pdf = pdfwords::read(ziel);
     EXPECT_EQ(pdf.pages, 3);
     EXPECT_TRUE(pdf.find(QStringLiteral("R120"), 2));
     const auto titel = pdf.find(QStringLiteral("Titel"), 0);
     ASSERT_TRUE(titel);
     EXPECT_NEAR(titel->xMin, 12.1, tol); // full page there too
+
+    // A print from the preview that fails closes the dialog like one that worked; the caller
+    // learns it from the result.
+    const QString nirgends = dir.filePath(QStringLiteral("fehlt/vorschau.pdf"));
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* d = qobject_cast<QPrintPreviewDialog*>(w)) {
+                d->printer()->setOutputFormat(QPrinter::PdfFormat);
+                d->printer()->setOutputFileName(nirgends);
+                if (auto* pw = d->findChild<QPrintPreviewWidget*>()) pw->print();
+                d->accept();
+            }
+        }
+    });
+    EXPECT_FALSE(l.report.preview(nullptr));
+    EXPECT_FALSE(QFile::exists(nirgends));
 }
 
 TEST(ReportEngine, PrintDialogChoiceBecomesTheCurrentPrinter) {
