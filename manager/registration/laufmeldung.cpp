@@ -156,8 +156,14 @@ TFrmLaufMeldung::TFrmLaufMeldung(QWidget* parent) : QDialog(parent) {
     // FormCreate: empty memo, nothing pending, the tags in row 0.
     Meldungen.assign(1, Tags());
     layout()->setSizeConstraint(QLayout::SetFixedSize);
-    if (QScreen* s = QGuiApplication::primaryScreen())
-        move(s->availableGeometry().center() - rect().center());
+    // The size comes from the layout only once it is asked for; centred before that, a child
+    // window's first size of 100 x 30 put its corner, not its middle, at the screen's centre.
+    adjustSize();
+    if (QScreen* s = QGuiApplication::primaryScreen()) {
+        QRect r(QPoint(), size());
+        r.moveCenter(s->availableGeometry().center());
+        move(r.topLeft());
+    }
 }
 
 TFrmLaufMeldung::~TFrmLaufMeldung() = default;

@@ -18,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QScreen>
 #include <QTest>
 
 #include <cmath>
@@ -124,6 +125,19 @@ protected:
 
     TFrmLaufMeldung* m = nullptr;
 };
+
+// Centred on the screen by its whole size, also as the program creates it, with the main window
+// as its parent; the last button inside it.
+TEST_F(MeldungTest, FensterMittigAufDemBildschirm) {
+    QWidget hauptfenster;
+    TFrmLaufMeldung f(&hauptfenster);
+    const QRect bildschirm = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect fenster(f.pos(), f.size());
+    EXPECT_LE((fenster.center() - bildschirm.center()).manhattanLength(), 2)
+        << fenster.x() << "," << fenster.y() << " " << fenster.width() << "x" << fenster.height();
+    EXPECT_TRUE(
+        QRect(QPoint(), f.size()).contains(QRect(f.btCancel->mapTo(&f, QPoint()), f.btCancel->size())));
+}
 
 TEST_F(MeldungTest, Windows1252DateiUeberprueftUndUebernommen) {
     csvWaehlen(daten("anmeldungen_cp1252.csv"));
