@@ -11,6 +11,7 @@
 #include "platform/table/table.h"
 #include "platform/text/cp1252.h"
 #include "platform/ui/befehl.h"
+#include "platform/ui/fensterkuerzel.h"
 #include "platform/ui/messagebox.h"
 
 #include <QAction>
@@ -176,6 +177,7 @@ QAction* TFrmLaufTeilnehmer::punkt(QMenu* menu, const char* name, const QString&
         a->setShortcut(taste);
         a->setShortcutContext(Qt::WindowShortcut);
         addAction(a); // the key works while the window is active, whether or not the menu is open
+        ui::fensterKuerzelVorrang(this); // also while the cursor is in a field: Ctrl+A is the import
     }
     if (menu) menu->addAction(a);
     return a;

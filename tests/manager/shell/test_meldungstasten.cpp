@@ -5,6 +5,7 @@
 #include "manager/registration/laufteilnehmer.h"
 #include "manager/shell/laufmain.h"
 #include "manager/shell/tastenverteilung.h"
+#include "platform/dbui/dbui.h"
 #include "tests/manager/shell/shellfixture.h"
 
 #include <QAction>
@@ -97,6 +98,27 @@ TEST_F(MeldungsTastenTest, AusDemTeilnehmerfenster) {
     EXPECT_TRUE(DM->TableTeilnehmer->filtered());
     EXPECT_EQ(DM->TableTeilnehmerNAME.asString(), QStringLiteral("Neu")); // not the first, Muster
     EXPECT_EQ(teilnehmer(), 2);
+    t->FensterschliessenClick();
+}
+
+// Ctrl+A pressed while the cursor is in the name field, as it nearly always is in the record
+// panel: the import opens, the field's text stays as it was, not selected.
+TEST_F(MeldungsTastenTest, CtrlAImNamensfeld) {
+    FrmLaufMeldung->hide();
+    TFrmLaufTeilnehmer* t = FrmLaufTeilnehmer;
+    t->show();
+    t->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(t));
+    t->DBEdit1->setFocus();
+    bool geoeffnet = false;
+    mitDialogen({{QStringLiteral("FrmLaufMeldung"),
+                  [&](QWidget* w) {
+                      geoeffnet = true;
+                      static_cast<QDialog*>(w)->reject();
+                  }}},
+                [&] { QTest::keyClick(t->windowHandle(), Qt::Key_A, Qt::ControlModifier); });
+    EXPECT_TRUE(geoeffnet);
+    EXPECT_FALSE(t->DBEdit1->hasSelectedText());
     t->FensterschliessenClick();
 }
 
