@@ -1,15 +1,22 @@
 #include "manager/registration/laufteilnehmer.h"
 
 #include "database/laufdatamodul.h"
+#include "manager/registration/laufdoppeltestartnummer.h"
 #include "manager/registration/laufmeldung.h"
+#include "manager/registration/laufmemo.h"
+#include "manager/registration/laufsuchememotext.h"
 #include "manager/registration/laufsuchename.h"
 #include "manager/registration/laufsuchestartnummer.h"
+#include "manager/registration/listenbefehle.h"
+#include "manager/registration/nachmeldungen.h"
+#include "manager/registration/namenslisten.h"
 #include "manager/registration/ruecksetzen.h"
 #include "manager/registration/startnummernzuteilung.h"
 #include "manager/registration/teilnehmerlogik.h"
 #include "platform/dbui/dbui.h"
 #include "platform/table/table.h"
 #include "platform/text/cp1252.h"
+#include "platform/text/fehler.h"
 #include "platform/ui/befehl.h"
 #include "platform/ui/fensterkuerzel.h"
 #include "platform/ui/messagebox.h"
@@ -17,9 +24,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -34,6 +44,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <exception>
+#include <memory>
 #include <vector>
 
 TFrmLaufTeilnehmer* FrmLaufTeilnehmer = nullptr;
@@ -41,16 +53,6 @@ TFrmLaufTeilnehmer* FrmLaufTeilnehmer = nullptr;
 namespace {
 
 const char* const kHinweis = "quorvelHinweis"; // the item's own hint, kept while it is disabled
-
-// A list file of the data directory (Ortsnamen.txt, Clubnamen.txt), one name a line; empty when
-// the file is missing.
-QStringList listeLesen(const QString& name) {
-    QFile f(tbl::resolvePath(QDir::currentPath(), name));
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    QStringList zeilen = text::splitLines(text::decode(f.readAll()));
-    zeilen.removeAll(QString());
-    return zeilen;
-}
 
 // A caption shows "&" as an accelerator mark; a club name is shown as it is written.
 QString alsText(QString s) {
@@ -153,10 +155,20 @@ TFrmLaufTeilnehmer::TFrmLaufTeilnehmer(QWidget* parent) : QDialog(parent) {
     DBGridTeilnehmer->setPruefer(QStringLiteral("STARTNUM"), teilnehmer::StartnummerPruefen);
     Ansichten->addWidget(DBGridTeilnehmer);
 
-    m_ortsliste = listeLesen(QStringLiteral("Ortsnamen.txt"));
-    m_clubliste = listeLesen(QStringLiteral("Clubnamen.txt"));
-    Ort->setItems(m_ortsliste);
-    Club->setItems(m_clubliste);
+    SaveDialog = new QFileDialog(this, QStringLiteral("Teilnehmerdaten exportieren"));
+    SaveDialog->setObjectName(QStringLiteral("SaveDialog"));
+    SaveDialog->setAcceptMode(QFileDialog::AcceptSave);
+    SaveDialog->setFileMode(QFileDialog::AnyFile);
+    SaveDialog->setNameFilter(QStringLiteral("Teilnehmerdaten .TDA (*.TDA *.tda)"));
+    SaveDialog->setDefaultSuffix(QStringLiteral("TDA"));
+    OpenDialog = new QFileDialog(this, QStringLiteral("Teilnehmerdaten importieren"));
+    OpenDialog->setObjectName(QStringLiteral("OpenDialog"));
+    OpenDialog->setAcceptMode(QFileDialog::AcceptOpen);
+    OpenDialog->setFileMode(QFileDialog::ExistingFile);
+    OpenDialog->setNameFilter(QStringLiteral("Teilnehmerdaten *.TDA (*.TDA *.tda)"));
+    OpenDialog->setDefaultSuffix(QStringLiteral("TDA"));
+
+    listenLaden();
 
     Tabellenansicht = false;
     ansichtZeigen();
@@ -288,17 +300,24 @@ void TFrmLaufTeilnehmer::menueAufbauen() {
     connect(AnmeldungEinlesen, &QAction::triggered, this,
             [this] { ui::befehl([this] { AnmeldungEinlesenClick(); }, this); });
 
+    // The memo tool, the clipboard, the name lists and the late-registration file.
+    const std::pair<QAction*, void (TFrmLaufTeilnehmer::*)()> befehle[] = {
+        {DienstMemo, &TFrmLaufTeilnehmer::DienstMemoClick},
+        {ZwischenablageEmailadresse, &TFrmLaufTeilnehmer::ZwischenablageEmailadresseClick},
+        {ZwischenablageAlleEmailadressen, &TFrmLaufTeilnehmer::ZwischenablageAlleEmailadressenClick},
+        {DienstUpdateOrtschaften, &TFrmLaufTeilnehmer::DienstUpdateOrtschaftenClick},
+        {DienstUpdateClubs, &TFrmLaufTeilnehmer::DienstUpdateClubsClick},
+        {DatensatzExport, &TFrmLaufTeilnehmer::DatensatzExportClick},
+        {DatensatzImport, &TFrmLaufTeilnehmer::DatensatzImportClick},
+    };
+    for (const auto& [punkt, befehl] : befehle) {
+        connect(punkt, &QAction::triggered, this,
+                [this, befehl = befehl] { ui::befehl([this, befehl] { (this->*befehl)(); }, this); });
+    }
+
     // The items whose windows or commands come later stay disabled until then.
-    m_spaeter = {ZwischenablageEmailadresse,
-                 ZwischenablageAlleEmailadressen,
-                 DatensatzImport,
-                 DatensatzExport,
-                 DruckenStartnummer,
-                 DruckenDiplom,
-                 DienstUpdateOrtschaften,
-                 DienstUpdateClubs,
-                 DienstMemo,
-                 StartnummerDrucken};
+    // The memo tool's item is enabled by the program start once the tool exists.
+    m_spaeter = {DruckenStartnummer, DruckenDiplom, DienstMemo, StartnummerDrucken};
     for (QAction* a : m_spaeter)
         a->setEnabled(false);
 }
@@ -658,4 +677,140 @@ void TFrmLaufTeilnehmer::AnmeldungEinlesenClick() {
     if (zuletzt && std::find(sichtbar.begin(), sichtbar.end(), zuletzt) != sichtbar.end())
         DM->TableTeilnehmer->gotoBookmark(zuletzt);
     KategorienFiltern();
+}
+
+// --- memo tool -----------------------------------------------------------------------------------
+
+void TFrmLaufTeilnehmer::DienstMemoClick() {
+    if (!FrmLaufMemo) return;
+    // The tool works on all participants; the window's own view comes back afterwards.
+    Bezug().undFiltern([] {
+        DM->TableKategorie->setFiltered(false);
+        DM->TableTeilnehmer->setFiltered(false);
+        FrmLaufMemo->exec();
+    });
+}
+
+// --- clipboard -----------------------------------------------------------------------------------
+
+void TFrmLaufTeilnehmer::ZwischenablageEmailadresseClick() {
+    // An address just typed counts as the participant's.
+    if (!eingabeUebernehmen()) return;
+    QGuiApplication::clipboard()->setText(DM->TableTeilnehmerEMAIL.asString());
+}
+
+void TFrmLaufTeilnehmer::ZwischenablageAlleEmailadressenClick() {
+    // The filter has no cancel: whatever the user leaves in it is applied.
+    FrmSucheMemoText->exec();
+    const QString text1 = FrmSucheMemoText->edMemo1->text();
+    const QString text2 = FrmSucheMemoText->edMemo2->text();
+    const bool und = FrmSucheMemoText->rbUnd->isChecked();
+    QString adressen;
+    {
+        const ui::WaitCursor sanduhr;
+        adressen = listenbefehle::alleEmailadressen(*DM, [&](const QString& memo) {
+            return TFrmSucheMemoText::MemoPasstText(memo, text1, text2, und);
+        });
+    }
+    QGuiApplication::clipboard()->setText(adressen);
+}
+
+// --- place and club lists ------------------------------------------------------------------------
+
+void TFrmLaufTeilnehmer::listenLaden() {
+    // First the places, then the clubs; a list that fails stops the rest, and the start goes on.
+    ui::befehl(
+        [this] {
+            for (const bool orte : {true, false}) {
+                const QString pfad =
+                    listenbefehle::dateiPfad(*DM, orte ? listenbefehle::Ortsnamen : listenbefehle::Clubnamen);
+                if (const std::optional<QStringList> liste = listenbefehle::laden(pfad)) {
+                    (orte ? m_ortsliste : m_clubliste) = *liste;
+                    (orte ? Ort : Club)->setItems(*liste);
+                } else if (DM->TableTeilnehmer->isOpen()) {
+                    // Without a table the start has said why; the program ends at its first activation.
+                    listeAktualisieren(orte);
+                }
+            }
+        },
+        this);
+}
+
+void TFrmLaufTeilnehmer::listeAktualisieren(bool orte) {
+    const ui::WaitCursor sanduhr;
+    QStringList& liste = orte ? m_ortsliste : m_clubliste;
+    const tbl::Field& feld = orte ? DM->TableTeilnehmerPLZ_ORT : DM->TableTeilnehmerVEREIN;
+    liste = namenslisten::ergaenzen(liste, listenbefehle::alleWerte(*DM->TableTeilnehmer, feld));
+    (orte ? Ort : Club)->setItems(liste);
+    listenbefehle::speichern(
+        listenbefehle::dateiPfad(*DM, orte ? listenbefehle::Ortsnamen : listenbefehle::Clubnamen), liste);
+}
+
+void TFrmLaufTeilnehmer::DienstUpdateOrtschaftenClick() {
+    listeAktualisieren(true);
+}
+
+void TFrmLaufTeilnehmer::DienstUpdateClubsClick() {
+    listeAktualisieren(false);
+}
+
+// --- late-registration exchange file -------------------------------------------------------------
+
+void TFrmLaufTeilnehmer::DatensatzExportClick() {
+    Bezug().undFiltern([this] {
+        DM->TableKategorie->setFiltered(false);
+        DM->TableTeilnehmer->setFiltered(false);
+        // Checked before anything is asked or written: the file has no escaping.
+        const std::vector<nachmeldung::Zeile> zeilen = nachmeldung::ausTabelle(*DM);
+        const QString fehler = nachmeldung::exportFehler(zeilen);
+        if (!fehler.isEmpty()) throw plat::Fehler(fehler);
+
+        if (SaveDialog->exec() != QDialog::Accepted || SaveDialog->selectedFiles().isEmpty()) return;
+        const QString datei = SaveDialog->selectedFiles().constFirst();
+        QString grund;
+        bool ok;
+        {
+            const std::shared_ptr<void> panel = Bezug().warten();
+            // The whole file replaces its target in one step: no half file is ever left behind.
+            ok = text::writeFileAtomically(datei, nachmeldung::schreiben(zeilen), &grund);
+        }
+        if (!ok)
+            throw plat::Fehler(QStringLiteral("Die Datei %1 konnte nicht geschrieben werden.\r%2")
+                                   .arg(QDir::toNativeSeparators(datei), grund));
+    });
+}
+
+void TFrmLaufTeilnehmer::DatensatzImportClick() {
+    Bezug().undFiltern([this] {
+        nachmeldung::Importergebnis ergebnis;
+        std::exception_ptr fehler;
+        try {
+            DM->TableKategorie->setFiltered(false);
+            DM->TableTeilnehmer->setFiltered(false);
+            DM->TableTeilnehmer->setIndexName(QStringLiteral("LISTNAME"));
+            if (OpenDialog->exec() == QDialog::Accepted && !OpenDialog->selectedFiles().isEmpty()) {
+                const QString datei = OpenDialog->selectedFiles().constFirst();
+                const std::shared_ptr<void> panel = Bezug().warten();
+                QFile f(datei);
+                if (!f.open(QIODevice::ReadOnly))
+                    throw plat::Fehler(QStringLiteral("Die Datei %1 kann nicht gelesen werden:\r%2")
+                                           .arg(QDir::toNativeSeparators(datei), f.errorString()));
+                const QByteArray bytes = f.readAll();
+                if (f.error() != QFileDevice::NoError)
+                    throw plat::Fehler(QStringLiteral("Die Datei %1 kann nicht gelesen werden:\r%2")
+                                           .arg(QDir::toNativeSeparators(datei), f.errorString()));
+                ergebnis = nachmeldung::importieren(*DM, nachmeldung::lesen(bytes));
+            }
+        } catch (...) {
+            fehler = std::current_exception();
+        }
+        // Whatever happened above: numbers now held twice are shown, then every line not taken.
+        if (FrmDoppelteStartnummer)
+            FrmDoppelteStartnummer->StartnummernPruefen(TFrmDoppelteStartnummer::Anlass::Nachmeldungen);
+        else
+            startnummern::doppelteSuchen(*DM);
+        const QString bericht = ergebnis.bericht();
+        if (!bericht.isEmpty()) ui::warning(bericht, this);
+        if (fehler) std::rethrow_exception(fehler);
+    });
 }

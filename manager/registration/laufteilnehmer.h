@@ -22,6 +22,7 @@
 
 class QAction;
 class QCheckBox;
+class QFileDialog;
 class QFrame;
 class QLabel;
 class QMenu;
@@ -111,6 +112,10 @@ public:
     QMenu* PopupStartnummer = nullptr; // context menu of the start-number box
     QAction* StartnummerDrucken = nullptr;
 
+    // The file dialogs of the late-registration exchange file (.TDA).
+    QFileDialog* SaveDialog = nullptr; // export; asks before it replaces a file
+    QFileDialog* OpenDialog = nullptr; // import; only files that exist
+
     // The items whose windows come later are disabled; this gives them the hint to show.
     void NichtVerfuegbar(const QString& hinweis);
     // Enables such an item once its command exists, with its own hint.
@@ -130,6 +135,21 @@ public:
     void SuchenStartnummerClick();
     void SuchenVereinClick();
     void AnmeldungEinlesenClick(); // registration import; the participant it leaves stays current
+    void DienstMemoClick();        // the memo tool, with both filters off
+    // The clipboard: the current participant's e-mail address (Ctrl+E); the addresses of every
+    // participant the memo-text filter accepts, each followed by "; " (Ctrl+F).
+    void ZwischenablageEmailadresseClick();
+    void ZwischenablageAlleEmailadressenClick();
+    // The place and club lists: every place or club of the participants added, sorted, saved.
+    void DienstUpdateOrtschaftenClick();
+    void DienstUpdateClubsClick();
+    // The late-registration exchange file: written on the late-registration computer, read on
+    // the main computer (nachmeldungen.h). The import ends with the duplicate check and a report
+    // of every line it could not take, whatever happened before.
+    void DatensatzExportClick();
+    void DatensatzImportClick();
+    QStringList Ortsliste() const { return m_ortsliste; }
+    QStringList Clubliste() const { return m_clubliste; }
 
     // What the numbering and the bulk resets borrow from this window: its filters and its boxes' parent.
     TeilnehmerFensterBezug Bezug();
@@ -153,6 +173,9 @@ private:
     bool eingabeUebernehmen();
     QAction* punkt(QMenu* menu, const char* name, const QString& caption, const QString& hinweis = {},
                    const QKeySequence& taste = {});
+    void listenLaden(); // FormCreate: each list from its file, or built when the file is missing
+    // One list update: the box gets the new list first, then the file is written (plat::Fehler).
+    void listeAktualisieren(bool orte);
 
     QList<QAction*> m_spaeter; // items of windows that come later
     QStringList m_ortsliste;

@@ -4,6 +4,7 @@
 #include "manager/registration/laufdoppeltestartnummer.h"
 #include "manager/registration/laufkategorien.h"
 #include "manager/registration/laufmeldung.h"
+#include "manager/registration/laufmemo.h"
 #include "manager/registration/laufselectkategorie.h"
 #include "manager/registration/laufsuchememotext.h"
 #include "manager/registration/laufsuchename.h"
@@ -65,7 +66,11 @@ ProgrammObjekte::ProgrammObjekte() {
     // call its check.
     FrmDoppelteStartnummer = new TFrmDoppelteStartnummer(FrmLaufMain);
 
-    // 10 FrmLaufDiplom, 11 FrmLaufMemo: come with their windows.
+    // 10 FrmLaufDiplom: comes with its window.
+
+    // 11 FrmLaufMemo: the memo tool of the participant window.
+    FrmLaufMemo = new TFrmLaufMemo(FrmLaufTeilnehmer);
+    FrmLaufTeilnehmer->Freigeben(FrmLaufTeilnehmer->DienstMemo);
 
     // 12 FrmLaufMeldung: F1 to F4 press its four review buttons while it is active.
     FrmLaufMeldung = new TFrmLaufMeldung(FrmLaufMain);
@@ -125,6 +130,8 @@ ProgrammObjekte::ProgrammObjekte() {
             FrmLaufKategorien, [] { FrmLaufKategorien->FensterschliessenClick(); }, Qt::QueuedConnection);
     });
     tasten.EscZiel(FrmSelectKategorie, [] { FrmSelectKategorie->FensterSchliessenClick(); });
+    // Esc only closes the memo tool: it presses neither button.
+    tasten.EscZiel(FrmLaufMemo, [] { FrmLaufMemo->FensterSchliessenClick(); });
     tasten.EscZiel(FrmLaufMeldung, [] { FrmLaufMeldung->FensterSchliessenClick(); });
     // Both searches close as cancelled.
     tasten.EscZiel(FrmSucheStartnummer, [] { FrmSucheStartnummer->close(); });
@@ -141,6 +148,8 @@ ProgrammObjekte::~ProgrammObjekte() {
     delete FrmLaufMeldung;
     FrmLaufMeldung = nullptr;
     delete FrmSelectKategorie; // each clears its instance pointer
+    delete FrmLaufMemo;
+    FrmLaufMemo = nullptr;
     delete FrmLaufKategorien;
     delete FrmDoppelteStartnummer;
     delete FrmSucheMemoText;

@@ -1,0 +1,257 @@
+#include "manager/registration/nachmeldungen.h"
+
+#include "database/laufdatamodul.h"
+#include "platform/table/table.h"
+#include "platform/text/cp1252.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <unordered_map>
+
+namespace nachmeldung {
+
+namespace {
+
+const QString Listname = QStringLiteral("LISTNAME");
+
+// Letter case aside, as the table's case-blind locate compares; trailing blanks do not count.
+QString falten(const QString& s) {
+    QString t = s.toLower();
+    qsizetype n = t.size();
+    while (n > 0 && t[n - 1] == QLatin1Char(' '))
+        --n;
+    t.truncate(n);
+    return t;
+}
+
+// The first participant in LISTNAME order whose LISTNAME begins with a text, letter case aside.
+// The LISTNAME index orders by the bytes of the key, equal keys in record order: so among the
+// participants that qualify the first is the one with the smallest (bytes, record number).
+class Kandidaten {
+public:
+    explicit Kandidaten(const tbl::Table& t) : m_t(t), m_feld(t.fieldIndex(Listname)) {
+        if (m_feld < 0)
+            throw tbl::TableError(QStringLiteral("Die Teilnehmertabelle hat kein Feld LISTNAME."));
+        for (const tbl::Bookmark b : t.visibleRecords())
+            aufnehmen(b);
+    }
+
+    tbl::Bookmark erster(const QString& anfang) const {
+        const QString a = anfang.toLower();
+        const Eintrag* best = nullptr;
+        for (auto it = m_eintraege.lower_bound(Eintrag{a, {}, 0});
+             it != m_eintraege.end() && it->gefaltet.startsWith(a); ++it) {
+            if (!best || std::tie(it->bytes, it->b) < std::tie(best->bytes, best->b)) best = &*it;
+        }
+        return best ? best->b : 0;
+    }
+
+    // A record was saved: its LISTNAME may be new.
+    void nachPost(tbl::Bookmark b) {
+        const auto alt = m_wo.find(b);
+        if (alt != m_wo.end()) {
+            m_eintraege.erase(alt->second);
+            m_wo.erase(alt);
+        }
+        aufnehmen(b);
+    }
+
+private:
+    struct Eintrag {
+        QString gefaltet;
+        QByteArray bytes; // the key as the index compares it
+        tbl::Bookmark b;
+        bool operator<(const Eintrag& o) const {
+            return std::tie(gefaltet, bytes, b) < std::tie(o.gefaltet, o.bytes, o.b);
+        }
+    };
+
+    void aufnehmen(tbl::Bookmark b) {
+        const QString name = m_t.recordValue(b, m_feld).toString();
+        m_wo[b] = m_eintraege.insert(Eintrag{falten(name), text::toCp1252(name), b}).first;
+    }
+
+    const tbl::Table& m_t;
+    int m_feld;
+    std::set<Eintrag> m_eintraege;
+    std::unordered_map<tbl::Bookmark, std::set<Eintrag>::iterator> m_wo;
+};
+
+QString wer(const Zeile& z) {
+    QString s = (z.name + QLatin1Char(' ') + z.vorname).trimmed();
+    if (s.isEmpty()) s = QStringLiteral("(ohne Namen)");
+    if (z.startnummer) s += QStringLiteral(" (Startnummer %1)").arg(*z.startnummer);
+    return s;
+}
+
+// Lists a long list as its first lines and a count of the rest, so a box stays on the screen.
+QString aufzaehlen(const QStringList& zeilen) {
+    constexpr qsizetype Hoechstens = 25;
+    if (zeilen.size() <= Hoechstens) return zeilen.join(QLatin1Char('\r'));
+    return zeilen.mid(0, Hoechstens).join(QLatin1Char('\r')) +
+           QStringLiteral("\r... und %1 weitere").arg(zeilen.size() - Hoechstens);
+}
+
+} // namespace
+
+std::vector<Zeile> ausTabelle(const TDM& dm) {
+    const tbl::Table& t = *dm.TableTeilnehmer;
+    auto feld = [&](const tbl::Field& f) { return f.index(); };
+    const int fNummer = feld(dm.TableTeilnehmerSTARTNUM);
+    const int fRangliste = feld(dm.TableTeilnehmerRANGLISTE);
+    const int fBezahlt = feld(dm.TableTeilnehmerBEZAHLT);
+    const int fGeld = feld(dm.TableTeilnehmerSTARTGELD);
+    const std::pair<QString Zeile::*, int> texte[] = {{&Zeile::name, feld(dm.TableTeilnehmerNAME)},
+                                                      {&Zeile::vorname, feld(dm.TableTeilnehmerVORNAME)},
+                                                      {&Zeile::jahrgang, feld(dm.TableTeilnehmerJAHRGANG)},
+                                                      {&Zeile::sex, feld(dm.TableTeilnehmerSEX)},
+                                                      {&Zeile::kategorie, feld(dm.TableTeilnehmerKATEGORIE)},
+                                                      {&Zeile::verein, feld(dm.TableTeilnehmerVEREIN)},
+                                                      {&Zeile::strasse, feld(dm.TableTeilnehmerSTRASSE)},
+                                                      {&Zeile::plzOrt, feld(dm.TableTeilnehmerPLZ_ORT)},
+                                                      {&Zeile::email, feld(dm.TableTeilnehmerEMAIL)}};
+
+    std::vector<Zeile> zeilen;
+    for (const tbl::Bookmark b : t.visibleRecords()) {
+        Zeile z;
+        const QVariant nummer = t.recordValue(b, fNummer);
+        if (nummer.isValid()) z.startnummer = std::llround(nummer.toDouble());
+        for (const auto& [wert, f] : texte)
+            z.*wert = t.recordValue(b, f).toString();
+        const QVariant rangliste = t.recordValue(b, fRangliste);
+        if (rangliste.isValid()) z.rangliste = rangliste.toBool();
+        const QVariant bezahlt = t.recordValue(b, fBezahlt);
+        if (bezahlt.isValid()) z.bezahlt = bezahlt.toBool();
+        const QVariant geld = t.recordValue(b, fGeld);
+        if (geld.isValid()) z.startgeld = std::llround(geld.toDouble());
+        zeilen.push_back(std::move(z));
+    }
+    return zeilen;
+}
+
+QString exportFehler(const std::vector<Zeile>& zeilen) {
+    QStringList falsch;
+    for (const Zeile& z : zeilen) {
+        const QStringList felder = unzulaessigeFelder(z);
+        if (!felder.isEmpty())
+            falsch.append(wer(z) + QStringLiteral(": ") + felder.join(QStringLiteral(", ")));
+    }
+    if (falsch.isEmpty()) return {};
+    return QStringLiteral("Die Nachmeldungen wurden NICHT exportiert.\r"
+                          "Die Datei trennt die Felder mit einem Strichpunkt (;) und jeden Teilnehmer mit "
+                          "einem Zeilenende. Bei folgenden Teilnehmern steht ein Strichpunkt oder ein "
+                          "Zeilenumbruch in einem Feld; der Hauptrechner würde ihre Daten verschoben lesen. "
+                          "Bitte korrigieren Sie diese Felder und exportieren Sie dann noch einmal:\r") +
+           aufzaehlen(falsch);
+}
+
+QString Importergebnis::bericht() const {
+    if (uebersprungen.empty() && abbruch.isEmpty()) return {};
+    QString s = QStringLiteral("Nachmeldungen eingelesen: %1 neu, %2 übernommen.").arg(neu).arg(uebernommen);
+    if (!uebersprungen.empty()) {
+        QStringList zeilen;
+        for (const Fehlzeile& f : uebersprungen)
+            zeilen.append(QStringLiteral("Zeile %1: %2").arg(f.zeilennummer).arg(f.grund));
+        s += QStringLiteral("\rFolgende Zeilen wurden NICHT eingelesen:\r") + aufzaehlen(zeilen);
+    }
+    if (!abbruch.isEmpty()) s += QStringLiteral("\r") + abbruch;
+    return s;
+}
+
+Importergebnis importieren(TDM& dm, const Inhalt& inhalt) {
+    Importergebnis e;
+    e.uebersprungen = inhalt.fehler;
+    tbl::Table& t = *dm.TableTeilnehmer;
+    t.setFiltered(false);
+    t.setIndexName(Listname);
+
+    const int breiteName = dm.TableTeilnehmerNAME.def().length;
+    const int breiteVorname = dm.TableTeilnehmerVORNAME.def().length;
+    const int breiteJahrgang = dm.TableTeilnehmerJAHRGANG.def().length;
+    const int fNummer = dm.TableTeilnehmerSTARTNUM.index();
+    const int fName = dm.TableTeilnehmerNAME.index();
+    const int fVorname = dm.TableTeilnehmerVORNAME.index();
+    const int fJahrgang = dm.TableTeilnehmerJAHRGANG.index();
+    const QStringList nummerFeld{QStringLiteral("STARTNUM")};
+
+    Kandidaten kandidaten(t);
+    for (const Zeile& z : inhalt.zeilen) {
+        const qint64 nummer = z.startnummer.value_or(0);
+        if (nummer < 1) continue;
+        // As the record will hold them.
+        const QString name = z.name.left(breiteName);
+        const QString vorname = z.vorname.left(breiteVorname);
+        const QString jahrgang = z.jahrgang.left(breiteJahrgang);
+
+        if (t.locate(nummerFeld, {double(nummer)})) {
+            const QString inhaber = dm.TableTeilnehmerLISTNAME.asString();
+            if (falten(inhaber) != falten(name + QLatin1Char(' ') + vorname))
+                e.uebersprungen.push_back(
+                    {z.zeilennummer,
+                     QStringLiteral("Die Startnummer %1 hat schon %2; %3 wurde nicht eingelesen.")
+                         .arg(nummer)
+                         .arg(inhaber, (name + QLatin1Char(' ') + vorname).trimmed())});
+            continue;
+        }
+
+        const tbl::Bookmark kandidat = kandidaten.erster(name + QLatin1Char(' ') + vorname);
+        bool uebernehmen = false;
+        if (kandidat) {
+            const QVariant n = t.recordValue(kandidat, fNummer);
+            uebernehmen = (!n.isValid() || n.toDouble() < 0.5) &&
+                          t.recordValue(kandidat, fName).toString() == name &&
+                          t.recordValue(kandidat, fVorname).toString() == vorname &&
+                          t.recordValue(kandidat, fJahrgang).toString() == jahrgang;
+        }
+        try {
+            if (uebernehmen) {
+                t.gotoBookmark(kandidat);
+                t.edit();
+            } else {
+                t.append();
+            }
+            dm.TableTeilnehmerSTARTNUM.setAsInteger(nummer);
+            dm.TableTeilnehmerNAME.setAsString(z.name);
+            dm.TableTeilnehmerVORNAME.setAsString(z.vorname);
+            dm.TableTeilnehmerJAHRGANG.setAsString(z.jahrgang);
+            dm.TableTeilnehmerSEX.setAsString(z.sex);
+            dm.TableTeilnehmerKATEGORIE.setAsString(z.kategorie);
+            dm.TableTeilnehmerVEREIN.setAsString(z.verein);
+            dm.TableTeilnehmerSTRASSE.setAsString(z.strasse);
+            dm.TableTeilnehmerPLZ_ORT.setAsString(z.plzOrt);
+            dm.TableTeilnehmerEMAIL.setAsString(z.email);
+            for (auto [feld, wert] : {std::pair{&dm.TableTeilnehmerRANGLISTE, z.rangliste},
+                                      std::pair{&dm.TableTeilnehmerBEZAHLT, z.bezahlt}}) {
+                if (wert)
+                    feld->setAsBoolean(*wert);
+                else
+                    feld->clear();
+            }
+            if (z.startgeld)
+                dm.TableTeilnehmerSTARTGELD.setAsInteger(*z.startgeld);
+            else
+                dm.TableTeilnehmerSTARTGELD.clear();
+            t.post();
+        } catch (const std::exception& fehler) {
+            try {
+                t.cancel(); // half a row must not be saved by the next move
+            } catch (...) {
+            }
+            e.abbruch = QStringLiteral("Zeile %1 (%2) konnte nicht gespeichert werden:\r%3\r"
+                                       "Die Zeilen danach wurden nicht eingelesen.")
+                            .arg(z.zeilennummer)
+                            .arg(wer(z), plat::grund(fehler));
+            break;
+        }
+        kandidaten.nachPost(t.bookmark());
+        ++(uebernehmen ? e.uebernommen : e.neu);
+    }
+    std::stable_sort(e.uebersprungen.begin(), e.uebersprungen.end(),
+                     [](const Fehlzeile& a, const Fehlzeile& b) { return a.zeilennummer < b.zeilennummer; });
+    return e;
+}
+
+} // namespace nachmeldung

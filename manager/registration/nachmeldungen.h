@@ -1,0 +1,53 @@
+#pragma once
+// The late-registration exchange between the late-registration computer and the main computer,
+// on the participant table: the rows that the export writes, and the import of a read file.
+// The window adds the file dialogs, the wait panel, the duplicate check and the report.
+//
+// Import rule, per row of the file:
+//   - a start number below 1: not a late registrant for the main computer (the file holds every
+//     participant of the late-registration computer), passed over;
+//   - a start number some participant holds already: passed over, so that reading a file twice
+//     imports nothing new; when the holder is another person (other surname or first name,
+//     letter case aside), the row is reported, since that late registrant is not imported;
+//   - else the candidate is the first participant in LISTNAME order whose LISTNAME begins with
+//     surname, blank, first name of the row, letter case aside. When the candidate has no start
+//     number (0 or -1) and the same NAME, VORNAME and JAHRGANG exactly, the row is stored into
+//     it (taken over: it keeps times, run time, ranking value and memo); otherwise a new
+//     participant is appended with the new-record defaults. Either way all 13 fields of the row
+//     are stored and the record is saved at once.
+// One ordered search per row: the start number through the STARTNUM index, the candidate
+// through a folded copy of every LISTNAME made once at the start and kept up to date.
+#include "manager/registration/nachmeldedatei.h"
+
+#include <QString>
+
+#include <vector>
+
+class TDM;
+
+namespace nachmeldung {
+
+// Every participant of the current order and filter, as the export writes it.
+std::vector<Zeile> ausTabelle(const TDM& dm);
+
+// Empty when every row can be written; else the German message that names the participants to
+// correct (a ";" or a line break in a text would shift the fields of the line for the reader).
+QString exportFehler(const std::vector<Zeile>& zeilen);
+
+struct Importergebnis {
+    int neu = 0;                          // participants appended
+    int uebernommen = 0;                  // registered participants without number that were taken over
+    std::vector<Fehlzeile> uebersprungen; // rows not imported that carried a late registrant
+    QString abbruch;                      // set when a save failed: the import ended at that row
+
+    // The report for the user: empty when every late registrant was imported.
+    QString bericht() const;
+};
+
+// Switches the participant filter off and the index to LISTNAME, then imports the rows of inhalt
+// (its unreadable lines are reported with the rest). A save the table refuses ends the import at
+// that row (the record is dropped, the rows before it stay saved); it is reported in abbruch,
+// never thrown. Other table errors (the table is closed, say) are thrown as tbl::TableError.
+Importergebnis importieren(TDM& dm, const Inhalt& inhalt);
+
+} // namespace nachmeldung
