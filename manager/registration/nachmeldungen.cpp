@@ -80,6 +80,29 @@ private:
     std::unordered_map<tbl::Bookmark, std::set<Eintrag>::iterator> m_wo;
 };
 
+// Who holds which start number: a number may have several holders (the duplicate check reports
+// them), and a row counts as its holder's when any of them is that person.
+class Inhaber {
+public:
+    Inhaber(const tbl::Table& t, int fNummer, int fName) : m_t(t), m_fNummer(fNummer), m_fName(fName) {
+        for (const tbl::Bookmark b : t.visibleRecords())
+            aufnehmen(b);
+    }
+    const std::vector<QString>* von(qint64 nummer) const {
+        const auto it = m_namen.find(nummer);
+        return it == m_namen.end() ? nullptr : &it->second;
+    }
+    void aufnehmen(tbl::Bookmark b) {
+        const QVariant n = m_t.recordValue(b, m_fNummer);
+        if (n.isValid()) m_namen[std::llround(n.toDouble())].push_back(m_t.recordValue(b, m_fName).toString());
+    }
+
+private:
+    const tbl::Table& m_t;
+    int m_fNummer, m_fName;
+    std::unordered_map<qint64, std::vector<QString>> m_namen; // LISTNAMEs
+};
+
 QString wer(const Zeile& z) {
     QString s = (z.name + QLatin1Char(' ') + z.vorname).trimmed();
     if (s.isEmpty()) s = QStringLiteral("(ohne Namen)");
@@ -175,9 +198,8 @@ Importergebnis importieren(TDM& dm, const Inhalt& inhalt) {
     const int fName = dm.TableTeilnehmerNAME.index();
     const int fVorname = dm.TableTeilnehmerVORNAME.index();
     const int fJahrgang = dm.TableTeilnehmerJAHRGANG.index();
-    const QStringList nummerFeld{QStringLiteral("STARTNUM")};
-
     Kandidaten kandidaten(t);
+    Inhaber inhaber(t, fNummer, dm.TableTeilnehmerLISTNAME.index());
     for (const Zeile& z : inhalt.zeilen) {
         const qint64 nummer = z.startnummer.value_or(0);
         if (nummer < 1) continue;
@@ -186,14 +208,13 @@ Importergebnis importieren(TDM& dm, const Inhalt& inhalt) {
         const QString vorname = z.vorname.left(breiteVorname);
         const QString jahrgang = z.jahrgang.left(breiteJahrgang);
 
-        if (t.locate(nummerFeld, {double(nummer)})) {
-            const QString inhaber = dm.TableTeilnehmerLISTNAME.asString();
-            if (falten(inhaber) != falten(name + QLatin1Char(' ') + vorname))
+        if (const std::vector<QString>* halter = inhaber.von(nummer)) {
+            const QString person = falten(name + QLatin1Char(' ') + vorname);
+            if (std::none_of(halter->begin(), halter->end(), [&](const QString& h) { return falten(h) == person; }))
                 e.uebersprungen.push_back(
-                    {z.zeilennummer,
-                     QStringLiteral("Die Startnummer %1 hat schon %2; %3 wurde nicht eingelesen.")
-                         .arg(nummer)
-                         .arg(inhaber, (name + QLatin1Char(' ') + vorname).trimmed())});
+                    {z.zeilennummer, QStringLiteral("Die Startnummer %1 hat schon %2; %3 wurde nicht eingelesen.")
+                                         .arg(nummer)
+                                         .arg(halter->front(), (name + QLatin1Char(' ') + vorname).trimmed())});
             continue;
         }
 
@@ -247,6 +268,7 @@ Importergebnis importieren(TDM& dm, const Inhalt& inhalt) {
             break;
         }
         kandidaten.nachPost(t.bookmark());
+        inhaber.aufnehmen(t.bookmark());
         ++(uebernehmen ? e.uebernommen : e.neu);
     }
     std::stable_sort(e.uebersprungen.begin(), e.uebersprungen.end(),

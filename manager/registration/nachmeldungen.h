@@ -7,7 +7,7 @@
 //   - a start number below 1: not a late registrant for the main computer (the file holds every
 //     participant of the late-registration computer), passed over;
 //   - a start number some participant holds already: passed over, so that reading a file twice
-//     imports nothing new; when the holder is another person (other surname or first name,
+//     imports nothing new; when no holder is the row's person (same surname and first name,
 //     letter case aside), the row is reported, since that late registrant is not imported;
 //   - else the candidate is the first participant in LISTNAME order whose LISTNAME begins with
 //     surname, blank, first name of the row, letter case aside. When the candidate has no start
@@ -15,8 +15,9 @@
 //     it (taken over: it keeps times, run time, ranking value and memo); otherwise a new
 //     participant is appended with the new-record defaults. Either way all 13 fields of the row
 //     are stored and the record is saved at once.
-// One ordered search per row: the start number through the STARTNUM index, the candidate
-// through a folded copy of every LISTNAME made once at the start and kept up to date.
+// One search per row, never a walk: the start number in a table of every number and its
+// holders, the candidate in a folded copy of every LISTNAME, both made once at the start of the
+// import and kept up to date with every saved row.
 #include "manager/registration/nachmeldedatei.h"
 
 #include <QString>
