@@ -10,6 +10,7 @@
 #include <cmath>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace nachmeldung {
 
@@ -30,77 +31,100 @@ QString falten(const QString& s) {
 // The first participant in LISTNAME order whose LISTNAME begins with a text, letter case aside.
 // The LISTNAME index orders by the bytes of the key, equal keys in record order: so among the
 // participants that qualify the first is the one with the smallest (bytes, record number).
+// The folded names of the table are sorted once; rows saved during the import go to a small
+// ordered set beside them, and a record saved again no longer counts in the sorted part.
 class Kandidaten {
 public:
-    explicit Kandidaten(const tbl::Table& t) : m_t(t), m_feld(t.fieldIndex(Listname)) {
+    Kandidaten(const tbl::Table& t, const std::vector<tbl::Bookmark>& saetze)
+        : m_t(t), m_feld(t.fieldIndex(Listname)) {
         if (m_feld < 0)
             throw tbl::TableError(QStringLiteral("Die Teilnehmertabelle hat kein Feld LISTNAME."));
-        for (const tbl::Bookmark b : t.visibleRecords())
-            aufnehmen(b);
+        m_basis.reserve(saetze.size());
+        for (const tbl::Bookmark b : saetze)
+            m_basis.push_back({falten(m_t.recordValue(b, m_feld).toString()), b});
+        std::sort(m_basis.begin(), m_basis.end());
     }
 
     tbl::Bookmark erster(const QString& anfang) const {
-        const QString a = anfang.toLower();
-        const Eintrag* best = nullptr;
-        for (auto it = m_eintraege.lower_bound(Eintrag{a, {}, 0});
-             it != m_eintraege.end() && it->gefaltet.startsWith(a); ++it) {
-            if (!best || std::tie(it->bytes, it->b) < std::tie(best->bytes, best->b)) best = &*it;
-        }
-        return best ? best->b : 0;
+        const Eintrag probe{anfang.toLower(), 0};
+        tbl::Bookmark best = 0;
+        QByteArray bestBytes;
+        auto pruefen = [&](const Eintrag& e) {
+            const QByteArray bytes = text::toCp1252(m_t.recordValue(e.b, m_feld).toString());
+            if (!best || bytes < bestBytes || (bytes == bestBytes && e.b < best)) {
+                best = e.b;
+                bestBytes = bytes;
+            }
+        };
+        for (auto it = std::lower_bound(m_basis.begin(), m_basis.end(), probe);
+             it != m_basis.end() && it->gefaltet.startsWith(probe.gefaltet); ++it)
+            if (!m_veraltet.count(it->b)) pruefen(*it);
+        for (auto it = m_neu.lower_bound(probe); it != m_neu.end() && it->gefaltet.startsWith(probe.gefaltet);
+             ++it)
+            pruefen(*it);
+        return best;
     }
 
     // A record was saved: its LISTNAME may be new.
     void nachPost(tbl::Bookmark b) {
+        m_veraltet.insert(b);
         const auto alt = m_wo.find(b);
         if (alt != m_wo.end()) {
-            m_eintraege.erase(alt->second);
+            m_neu.erase(alt->second);
             m_wo.erase(alt);
         }
-        aufnehmen(b);
+        m_wo[b] = m_neu.insert({falten(m_t.recordValue(b, m_feld).toString()), b}).first;
     }
 
 private:
     struct Eintrag {
         QString gefaltet;
-        QByteArray bytes; // the key as the index compares it
         tbl::Bookmark b;
-        bool operator<(const Eintrag& o) const {
-            return std::tie(gefaltet, bytes, b) < std::tie(o.gefaltet, o.bytes, o.b);
-        }
+        bool operator<(const Eintrag& o) const { return std::tie(gefaltet, b) < std::tie(o.gefaltet, o.b); }
     };
-
-    void aufnehmen(tbl::Bookmark b) {
-        const QString name = m_t.recordValue(b, m_feld).toString();
-        m_wo[b] = m_eintraege.insert(Eintrag{falten(name), text::toCp1252(name), b}).first;
-    }
 
     const tbl::Table& m_t;
     int m_feld;
-    std::set<Eintrag> m_eintraege;
+    std::vector<Eintrag> m_basis;
+    std::unordered_set<tbl::Bookmark> m_veraltet;
+    std::set<Eintrag> m_neu;
     std::unordered_map<tbl::Bookmark, std::set<Eintrag>::iterator> m_wo;
 };
 
 // Who holds which start number: a number may have several holders (the duplicate check reports
-// them), and a row counts as its holder's when any of them is that person.
+// them), and a row counts as its holder's when any of them is that person. Numbers below 1 are
+// never looked up.
 class Inhaber {
 public:
-    Inhaber(const tbl::Table& t, int fNummer, int fName) : m_t(t), m_fNummer(fNummer), m_fName(fName) {
-        for (const tbl::Bookmark b : t.visibleRecords())
-            aufnehmen(b);
+    Inhaber(const tbl::Table& t, const std::vector<tbl::Bookmark>& saetze, int fNummer)
+        : m_t(t), m_fNummer(fNummer) {
+        m_basis.reserve(saetze.size());
+        for (const tbl::Bookmark b : saetze)
+            if (const qint64 n = nummer(b); n >= 1) m_basis.push_back({n, b});
+        std::sort(m_basis.begin(), m_basis.end());
     }
-    const std::vector<QString>* von(qint64 nummer) const {
-        const auto it = m_namen.find(nummer);
-        return it == m_namen.end() ? nullptr : &it->second;
+    std::vector<tbl::Bookmark> von(qint64 n) const {
+        std::vector<tbl::Bookmark> r;
+        for (auto it =
+                 std::lower_bound(m_basis.begin(), m_basis.end(), std::pair<qint64, tbl::Bookmark>{n, 0});
+             it != m_basis.end() && it->first == n; ++it)
+            r.push_back(it->second);
+        const auto [von, bis] = m_neu.equal_range(n);
+        for (auto it = von; it != bis; ++it)
+            r.push_back(it->second);
+        return r;
     }
-    void aufnehmen(tbl::Bookmark b) {
-        const QVariant n = m_t.recordValue(b, m_fNummer);
-        if (n.isValid()) m_namen[std::llround(n.toDouble())].push_back(m_t.recordValue(b, m_fName).toString());
-    }
+    void aufnehmen(tbl::Bookmark b) { m_neu.emplace(nummer(b), b); }
 
 private:
+    qint64 nummer(tbl::Bookmark b) const {
+        const QVariant n = m_t.recordValue(b, m_fNummer);
+        return n.isValid() ? std::llround(n.toDouble()) : 0;
+    }
     const tbl::Table& m_t;
-    int m_fNummer, m_fName;
-    std::unordered_map<qint64, std::vector<QString>> m_namen; // LISTNAMEs
+    int m_fNummer;
+    std::vector<std::pair<qint64, tbl::Bookmark>> m_basis;
+    std::unordered_multimap<qint64, tbl::Bookmark> m_neu;
 };
 
 QString wer(const Zeile& z) {
@@ -198,8 +222,10 @@ Importergebnis importieren(TDM& dm, const Inhalt& inhalt) {
     const int fName = dm.TableTeilnehmerNAME.index();
     const int fVorname = dm.TableTeilnehmerVORNAME.index();
     const int fJahrgang = dm.TableTeilnehmerJAHRGANG.index();
-    Kandidaten kandidaten(t);
-    Inhaber inhaber(t, fNummer, dm.TableTeilnehmerLISTNAME.index());
+    const int fListname = dm.TableTeilnehmerLISTNAME.index();
+    const std::vector<tbl::Bookmark> saetze = t.visibleRecords();
+    Kandidaten kandidaten(t, saetze);
+    Inhaber inhaber(t, saetze, fNummer);
     for (const Zeile& z : inhalt.zeilen) {
         const qint64 nummer = z.startnummer.value_or(0);
         if (nummer < 1) continue;
@@ -208,13 +234,16 @@ Importergebnis importieren(TDM& dm, const Inhalt& inhalt) {
         const QString vorname = z.vorname.left(breiteVorname);
         const QString jahrgang = z.jahrgang.left(breiteJahrgang);
 
-        if (const std::vector<QString>* halter = inhaber.von(nummer)) {
+        if (const std::vector<tbl::Bookmark> halter = inhaber.von(nummer); !halter.empty()) {
             const QString person = falten(name + QLatin1Char(' ') + vorname);
-            if (std::none_of(halter->begin(), halter->end(), [&](const QString& h) { return falten(h) == person; }))
+            auto nameVon = [&](tbl::Bookmark b) { return t.recordValue(b, fListname).toString(); };
+            if (std::none_of(halter.begin(), halter.end(),
+                             [&](tbl::Bookmark h) { return falten(nameVon(h)) == person; }))
                 e.uebersprungen.push_back(
-                    {z.zeilennummer, QStringLiteral("Die Startnummer %1 hat schon %2; %3 wurde nicht eingelesen.")
-                                         .arg(nummer)
-                                         .arg(halter->front(), (name + QLatin1Char(' ') + vorname).trimmed())});
+                    {z.zeilennummer,
+                     QStringLiteral("Die Startnummer %1 hat schon %2; %3 wurde nicht eingelesen.")
+                         .arg(nummer)
+                         .arg(nameVon(halter.front()), (name + QLatin1Char(' ') + vorname).trimmed())});
             continue;
         }
 
