@@ -9,11 +9,11 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
-#include <QTemporaryDir>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 
 using namespace teilnehmertest;
 

@@ -24,14 +24,14 @@ TEST(MemoMarker, TokenRegeln) {
     const Fall faelle[] = {
         {"", "A", "A/", std::nullopt},
         {"A/", "A", std::nullopt, ""},
-        {"VIP/A/Rest", "A", std::nullopt, "VIP/Rest"},        // in the middle, removed there
-        {"XA/Y/", "A", "A/XA/Y/", std::nullopt},              // not a part of a longer token
-        {"XA/A/Y/", "A", std::nullopt, "XA/Y/"},              // the token behind the longer one
-        {"A/B/A/", "A", std::nullopt, "B/A/"},                // the first occurrence per run
-        {"a/", "A", "A/a/", std::nullopt},                    // letter case counts
+        {"VIP/A/Rest", "A", std::nullopt, "VIP/Rest"}, // in the middle, removed there
+        {"XA/Y/", "A", "A/XA/Y/", std::nullopt},       // not a part of a longer token
+        {"XA/A/Y/", "A", std::nullopt, "XA/Y/"},       // the token behind the longer one
+        {"A/B/A/", "A", std::nullopt, "B/A/"},         // the first occurrence per run
+        {"a/", "A", "A/a/", std::nullopt},             // letter case counts
         {"Start 8 Uhr", "Start", "Start/Start 8 Uhr", std::nullopt},
-        {"2 km/h/", "km/h", "km/h/2 km/h/", std::nullopt},    // inside a longer token
-        {"km/h/frei", "km/h", std::nullopt, "frei"},          // a marker with "/" spans two tokens
+        {"2 km/h/", "km/h", "km/h/2 km/h/", std::nullopt}, // inside a longer token
+        {"km/h/frei", "km/h", std::nullopt, "frei"},       // a marker with "/" spans two tokens
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(std::string(f.memo) + " / " + f.marker);

@@ -70,7 +70,7 @@ TEST(Nachmeldedatei, Feldregeln) {
         QString plzOrt;
     };
     const Fall faelle[] = {
-        {"5;N;V;80;w;D1;;;Ort;;F;w;30", false, std::nullopt, "Ort"},          // no final ";": fee empty
+        {"5;N;V;80;w;D1;;;Ort;;F;w;30", false, std::nullopt, "Ort"},         // no final ";": fee empty
         {"5;N;V;80;w;D1;;;Ort;;falsch;WAHR;30;mehr;Text", false, 30, "Ort"}, // after the 13th ignored
         {"5;N;V;80;w;D1;;;Ort;;Fa;W;;", false, std::nullopt, "Ort"},
         {"5;N;V;80;w;D1", std::nullopt, std::nullopt, ""}, // short line: the rest empty
@@ -145,10 +145,10 @@ TEST(Namenslisten, LesenBehaeltReihenfolgeUndDoppelteOhneLeerzeilen) {
 // the order is the bytes': capitals, then small letters, then accented letters.
 TEST(Namenslisten, ErgaenzenUndSortieren) {
     const QStringList liste{"b Club", "LV Bern", "b Club"};
-    const std::vector<QString> werte{"4000 Stadt", "", " ", "   ", "4000 stadt", "LV Bern", "Ämtler", "zulu",
-                                     "4000 Stadt", "LV"};
-    EXPECT_EQ(namenslisten::ergaenzen(liste, werte),
-              QStringList({"4000 Stadt", "4000 stadt", "LV", "LV Bern", "b Club", "b Club", "zulu", "Ämtler"}));
+    const std::vector<QString> werte{"4000 Stadt", "",       " ",    "   ",        "4000 stadt",
+                                     "LV Bern",    "Ämtler", "zulu", "4000 Stadt", "LV"};
+    EXPECT_EQ(namenslisten::ergaenzen(liste, werte), QStringList({"4000 Stadt", "4000 stadt", "LV", "LV Bern",
+                                                                  "b Club", "b Club", "zulu", "Ämtler"}));
 }
 
 TEST(Namenslisten, OhneObergrenze) {

@@ -71,7 +71,8 @@ TEST_F(NachmeldungenTest, DialogeUndMenue) {
 // says; afterwards the window shows its first participant again.
 TEST_F(NachmeldungenTest, ExportSchreibtAlleInDerReihenfolgeDesFensters) {
     exportieren(pfad("nach.tda"));
-    const QStringList zeilen = QString::fromLatin1(dateiInhalt(pfad("nach.tda"))).split("\r\n", Qt::SkipEmptyParts);
+    const QStringList zeilen =
+        QString::fromLatin1(dateiInhalt(pfad("nach.tda"))).split("\r\n", Qt::SkipEmptyParts);
     ASSERT_EQ(zeilen.size(), 8);
     EXPECT_EQ(zeilen[0], "-1;Amsel;Eva;80;w;U1;LV Bern;Amselweg 1;3000 Bern;amsel@example.ch;;;0;");
     EXPECT_TRUE(zeilen[3].startsWith("0;Dorn;Max;"));
@@ -93,7 +94,8 @@ TEST_F(NachmeldungenTest, ExportVerweigertStrichpunkt) {
     ASSERT_EQ(m_meldungen.size(), 1u);
     EXPECT_EQ(m_meldungen[0].kind, ui::Kind::Error);
     EXPECT_TRUE(m_meldungen[0].text.startsWith("Die Nachmeldungen wurden NICHT exportiert."));
-    EXPECT_TRUE(m_meldungen[0].text.endsWith("\rBach Urs (Startnummer 7): VEREIN")) << m_meldungen[0].text.toStdString();
+    EXPECT_TRUE(m_meldungen[0].text.endsWith("\rBach Urs (Startnummer 7): VEREIN"))
+        << m_meldungen[0].text.toStdString();
     EXPECT_EQ(name(), "Amsel Eva"); // the filter steps ran
 }
 
@@ -107,25 +109,27 @@ TEST_F(NachmeldungenTest, ImportRegelnUndBericht) {
     DM->TableTeilnehmerMEMO1.setAsString("Sprecher: Dorn");
     DM->TableTeilnehmerZIELZEIT.setAsString("11:00:00:000");
     DM->TableTeilnehmer->post();
-    schreiben(pfad("nach.TDA"), "0;Null;Nora;90;w;D1;;;;;;;;\r\n"
-                                "-1;Minus;Mia;90;w;D1;;;;;;;;\r\n"
-                                "7;Bach;Urs;80;m;H1;;;;;;;;\r\n"
-                                "3;Anders;Paul;80;m;H1;;;;;;;;\r\n"
-                                "30;Dorn;Max;80;m;h1;TV Neu;Neuweg 1;8000 Z\xfcrich;max@neu.ch;Wahr;Wahr;25;\r\n"
-                                "31;Bach;Urs;80;m;H1;;;;;;;;\r\n"
-                                "33;amsel;Eva;80;w;D1;;;;;;;;\r\n"
-                                "34;Cuno;Lea;79;w;D1;;;;;;;;\r\n"
-                                "\r\n"
-                                "x;Kaputt;Karl;;;;;;;;;;;\r\n"
-                                "35;Neu;Ida;95;w;D1;;;;;F;W;\r\n");
+    schreiben(pfad("nach.TDA"),
+              "0;Null;Nora;90;w;D1;;;;;;;;\r\n"
+              "-1;Minus;Mia;90;w;D1;;;;;;;;\r\n"
+              "7;Bach;Urs;80;m;H1;;;;;;;;\r\n"
+              "3;Anders;Paul;80;m;H1;;;;;;;;\r\n"
+              "30;Dorn;Max;80;m;h1;TV Neu;Neuweg 1;8000 Z\xfcrich;max@neu.ch;Wahr;Wahr;25;\r\n"
+              "31;Bach;Urs;80;m;H1;;;;;;;;\r\n"
+              "33;amsel;Eva;80;w;D1;;;;;;;;\r\n"
+              "34;Cuno;Lea;79;w;D1;;;;;;;;\r\n"
+              "\r\n"
+              "x;Kaputt;Karl;;;;;;;;;;;\r\n"
+              "35;Neu;Ida;95;w;D1;;;;;F;W;\r\n");
     importieren(pfad("nach.TDA"));
 
     ASSERT_EQ(m_meldungen.size(), 1u);
     EXPECT_EQ(m_meldungen[0].kind, ui::Kind::Warning);
-    EXPECT_EQ(m_meldungen[0].text, "Nachmeldungen eingelesen: 4 neu, 1 übernommen.\r"
-                                   "Folgende Zeilen wurden NICHT eingelesen:\r"
-                                   "Zeile 4: Die Startnummer 3 hat schon Frei Tom; Anders Paul wurde nicht eingelesen.\r"
-                                   "Zeile 10: 'x' ist keine gültige Startnummer.");
+    EXPECT_EQ(m_meldungen[0].text,
+              "Nachmeldungen eingelesen: 4 neu, 1 übernommen.\r"
+              "Folgende Zeilen wurden NICHT eingelesen:\r"
+              "Zeile 4: Die Startnummer 3 hat schon Frei Tom; Anders Paul wurde nicht eingelesen.\r"
+              "Zeile 10: 'x' ist keine gültige Startnummer.");
     EXPECT_EQ(anzahl(), 12);
     const auto z = zeilen();
     // Taken over: the file's fields, the participant's own memo and times.
@@ -138,7 +142,8 @@ TEST_F(NachmeldungenTest, ImportRegelnUndBericht) {
     EXPECT_FALSE(z.count("Dorn Max 0"));
     EXPECT_EQ(memoVon("Dorn Max"), "Sprecher: Dorn|11:00:00:000");
     // Appended: the same person with a number, another letter case, another year.
-    for (const char* neu : {"Bach Urs 31", "Bach Urs 7", "amsel Eva 33", "Amsel Eva -1", "Cuno Lea 34", "Cuno Lea -1"})
+    for (const char* neu :
+         {"Bach Urs 31", "Bach Urs 7", "amsel Eva 33", "Amsel Eva -1", "Cuno Lea 34", "Cuno Lea -1"})
         EXPECT_TRUE(z.count(neu)) << neu;
     ASSERT_TRUE(z.count("Neu Ida 35"));
     EXPECT_EQ(z.at("Neu Ida 35").rangliste, false);
@@ -160,7 +165,8 @@ TEST_F(NachmeldungenTest, ImportRegelnUndBericht) {
 TEST_F(NachmeldungenTest, DoppelteStartnummernAmEnde) {
     oeffnen();
     QString bericht;
-    mitDialogen({abbrechen("OpenDialog"), doppelteSchliessen(&bericht)}, [this] { F->DatensatzImport->trigger(); });
+    mitDialogen({abbrechen("OpenDialog"), doppelteSchliessen(&bericht)},
+                [this] { F->DatensatzImport->trigger(); });
     EXPECT_EQ(bericht, "Startnummer 20 gefunden bei: Meier Hans und Meier Anna");
     EXPECT_TRUE(m_meldungen.empty());
     EXPECT_EQ(name(), "Amsel Eva");
@@ -227,7 +233,8 @@ TEST_F(NachmeldungenTest, RundreiseUeberDieDatenbankkopie) {
     starten();
     F = FrmLaufTeilnehmer;
     importieren(datei);
-    EXPECT_TRUE(m_meldungen.empty()) << "every late registrant was imported: " << (m_meldungen.empty() ? "" : m_meldungen[0].text.toStdString());
+    EXPECT_TRUE(m_meldungen.empty()) << "every late registrant was imported: "
+                                     << (m_meldungen.empty() ? "" : m_meldungen[0].text.toStdString());
     EXPECT_EQ(anzahl(), 9);
     const auto haupt = zeilen();
     for (const char* n : {"Dorn Max 40", "Nägeli Zoë 41"}) {
