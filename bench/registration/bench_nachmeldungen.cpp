@@ -132,19 +132,7 @@ void BM_Bare_Append(benchmark::State& state) {
         tbl::Table& t = *dm.TableTeilnehmer;
         for (const nachmeldung::Zeile& z : zeilen) {
             t.append();
-            dm.TableTeilnehmerSTARTNUM.setAsInteger(*z.startnummer);
-            dm.TableTeilnehmerNAME.setAsString(z.name);
-            dm.TableTeilnehmerVORNAME.setAsString(z.vorname);
-            dm.TableTeilnehmerJAHRGANG.setAsString(z.jahrgang);
-            dm.TableTeilnehmerSEX.setAsString(z.sex);
-            dm.TableTeilnehmerKATEGORIE.setAsString(z.kategorie);
-            dm.TableTeilnehmerVEREIN.setAsString(z.verein);
-            dm.TableTeilnehmerSTRASSE.setAsString(z.strasse);
-            dm.TableTeilnehmerPLZ_ORT.setAsString(z.plzOrt);
-            dm.TableTeilnehmerEMAIL.setAsString(z.email);
-            dm.TableTeilnehmerRANGLISTE.setAsBoolean(*z.rangliste);
-            dm.TableTeilnehmerBEZAHLT.setAsBoolean(*z.bezahlt);
-            dm.TableTeilnehmerSTARTGELD.setAsInteger(*z.startgeld);
+            nachmeldung::zeileSpeichern(dm, z);
             t.post();
         }
         state.PauseTiming();

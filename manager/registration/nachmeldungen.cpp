@@ -208,6 +208,30 @@ QString Importergebnis::bericht() const {
     return s;
 }
 
+void zeileSpeichern(TDM& dm, const Zeile& z) {
+    dm.TableTeilnehmerSTARTNUM.setAsInteger(z.startnummer.value_or(0));
+    dm.TableTeilnehmerNAME.setAsString(z.name);
+    dm.TableTeilnehmerVORNAME.setAsString(z.vorname);
+    dm.TableTeilnehmerJAHRGANG.setAsString(z.jahrgang);
+    dm.TableTeilnehmerSEX.setAsString(z.sex);
+    dm.TableTeilnehmerKATEGORIE.setAsString(z.kategorie);
+    dm.TableTeilnehmerVEREIN.setAsString(z.verein);
+    dm.TableTeilnehmerSTRASSE.setAsString(z.strasse);
+    dm.TableTeilnehmerPLZ_ORT.setAsString(z.plzOrt);
+    dm.TableTeilnehmerEMAIL.setAsString(z.email);
+    for (auto [feld, wert] : {std::pair{&dm.TableTeilnehmerRANGLISTE, z.rangliste},
+                              std::pair{&dm.TableTeilnehmerBEZAHLT, z.bezahlt}}) {
+        if (wert)
+            feld->setAsBoolean(*wert);
+        else
+            feld->clear();
+    }
+    if (z.startgeld)
+        dm.TableTeilnehmerSTARTGELD.setAsInteger(*z.startgeld);
+    else
+        dm.TableTeilnehmerSTARTGELD.clear();
+}
+
 Importergebnis importieren(TDM& dm, const Inhalt& inhalt) {
     Importergebnis e;
     e.uebersprungen = inhalt.fehler;
@@ -263,27 +287,7 @@ Importergebnis importieren(TDM& dm, const Inhalt& inhalt) {
             } else {
                 t.append();
             }
-            dm.TableTeilnehmerSTARTNUM.setAsInteger(nummer);
-            dm.TableTeilnehmerNAME.setAsString(z.name);
-            dm.TableTeilnehmerVORNAME.setAsString(z.vorname);
-            dm.TableTeilnehmerJAHRGANG.setAsString(z.jahrgang);
-            dm.TableTeilnehmerSEX.setAsString(z.sex);
-            dm.TableTeilnehmerKATEGORIE.setAsString(z.kategorie);
-            dm.TableTeilnehmerVEREIN.setAsString(z.verein);
-            dm.TableTeilnehmerSTRASSE.setAsString(z.strasse);
-            dm.TableTeilnehmerPLZ_ORT.setAsString(z.plzOrt);
-            dm.TableTeilnehmerEMAIL.setAsString(z.email);
-            for (auto [feld, wert] : {std::pair{&dm.TableTeilnehmerRANGLISTE, z.rangliste},
-                                      std::pair{&dm.TableTeilnehmerBEZAHLT, z.bezahlt}}) {
-                if (wert)
-                    feld->setAsBoolean(*wert);
-                else
-                    feld->clear();
-            }
-            if (z.startgeld)
-                dm.TableTeilnehmerSTARTGELD.setAsInteger(*z.startgeld);
-            else
-                dm.TableTeilnehmerSTARTGELD.clear();
+            zeileSpeichern(dm, z);
             t.post();
         } catch (const std::exception& fehler) {
             try {

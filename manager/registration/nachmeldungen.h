@@ -45,6 +45,10 @@ struct Importergebnis {
     QString bericht() const;
 };
 
+// The 13 fields of a row into the participant table's record in Edit or Insert, by the field
+// reading rules: texts cut to their width, no value for an empty logical field or fee.
+void zeileSpeichern(TDM& dm, const Zeile& z);
+
 // Switches the participant filter off and the index to LISTNAME, then imports the rows of inhalt
 // (its unreadable lines are reported with the rest). A save the table refuses ends the import at
 // that row (the record is dropped, the rows before it stay saved); it is reported in abbruch,

@@ -39,6 +39,7 @@ TEST_F(ListenTest, ErstellungBautFehlendeDateienUndLaedtVorhandene) {
     beenden();
     schreiben(pfad("Ortsnamen.txt"), "Z\xfcrich\r\n3000 Bern\r\nZ\xfcrich\r\n");
     starten();
+    F = FrmLaufTeilnehmer;
     EXPECT_EQ(eintraege(FrmLaufTeilnehmer->Ort), QStringList({"Zürich", "3000 Bern", "Zürich"}));
 }
 

@@ -23,19 +23,7 @@ class NachmeldungenKillTest : public testutil::DatenverzeichnisTest {
 protected:
     void SetUp() override {
         DatenverzeichnisTest::SetUp();
-        tabellenAnlegen();
-        std::vector<QVariantMap> saetze;
-        for (int i = 0; i < Vorhanden; ++i) {
-            const QString n = QString("Alt%1").arg(i, 5, 10, QChar('0'));
-            saetze.push_back({{"NAME", n},
-                              {"VORNAME", "Eva"},
-                              {"LISTNAME", n + " Eva"},
-                              {"JAHRGANG", "80"},
-                              {"STARTNUM", i % 4 == 0 ? 0 : i},
-                              {"VEREIN", "Club"},
-                              {"LAUFWERT", 0.999999}});
-        }
-        testutil::datensaetzeAnhaengen(pfad("Teilnehmer.DBF"), saetze);
+        tabellenFuellen();
         std::vector<nachmeldung::Zeile> zeilen;
         for (int k = 0; k < Spaete; ++k) {
             nachmeldung::Zeile z;
@@ -49,6 +37,23 @@ protected:
             zeilen.push_back(z);
         }
         m_datei = nachmeldung::schreiben(zeilen);
+    }
+
+    // Fresh tables for every round: a round that imported everything leaves nothing to do.
+    void tabellenFuellen() {
+        tabellenAnlegen();
+        std::vector<QVariantMap> saetze;
+        for (int i = 0; i < Vorhanden; ++i) {
+            const QString n = QString("Alt%1").arg(i, 5, 10, QChar('0'));
+            saetze.push_back({{"NAME", n},
+                              {"VORNAME", "Eva"},
+                              {"LISTNAME", n + " Eva"},
+                              {"JAHRGANG", "80"},
+                              {"STARTNUM", i % 4 == 0 ? 0 : i},
+                              {"VEREIN", "Club"},
+                              {"LAUFWERT", 0.999999}});
+        }
+        testutil::datensaetzeAnhaengen(pfad("Teilnehmer.DBF"), saetze);
     }
     QByteArray m_datei;
 };
@@ -69,6 +74,7 @@ protected:
     } catch (const std::exception& e) {
         std::fprintf(stderr, "import: %s\n", e.what());
     }
+    ::close(fd); // the import has ended by itself: the parent stops waiting for more
     ::pause();
     ::_exit(4);
 }
@@ -78,6 +84,7 @@ protected:
 TEST_F(NachmeldungenKillTest, GetoetetBleibtJedesGespeicherteUndDieIndexeStimmen) {
     for (int runde = 0; runde < 3; ++runde) {
         SCOPED_TRACE(runde);
+        if (runde > 0) tabellenFuellen();
         int fds[2];
         ASSERT_EQ(::pipe(fds), 0);
         const pid_t pid = ::fork();
