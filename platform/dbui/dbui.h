@@ -197,6 +197,11 @@ public:
     // moves meanwhile is no choice of the user.
     bool aendertZeilen() const;
 
+Q_SIGNALS:
+    // The cursor's mark in the row header moved from one row to another, or changed its sign in
+    // one row (-1: no row). Only the two row headers need painting.
+    void zeigerBewegt(int alteZeile, int neueZeile);
+
 private:
     struct Impl;
     std::unique_ptr<Impl> d;
@@ -204,6 +209,8 @@ private:
 
 // A QTableView over a RecordModel whose current row follows the table cursor both ways: moving
 // the cursor selects the row, selecting a row moves the cursor (settling a pending record first).
+// A move scrolls only as far as needed to bring the row into sight, and not at all when it is in
+// sight. A hidden grid does no layout work; it catches up with the cursor when it is shown.
 class DBGrid : public QTableView {
     Q_OBJECT
 public:
@@ -219,9 +226,11 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
-    void folgen(); // selects the cursor's row
+    // Selects the cursor's row and scrolls it into sight; hidden, only notes that it is owed.
+    void folgen();
     void spaltenBreiten();
     struct Impl;
     std::unique_ptr<Impl> d;

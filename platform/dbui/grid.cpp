@@ -76,6 +76,8 @@ struct RecordModel::Impl {
     }
 
     // The row header marks the cursor's row as a data grid does: ▶ browsing, ✎ editing, * new.
+    // The mark is announced by zeigerBewegt, not by headerDataChanged: a view answers that with a
+    // layout of all its rows and a new measure of its headers, on every move of the cursor.
     void zeiger() {
         const bool offen = table && table->isOpen();
         const int neu = offen ? q->rowOf(table->bookmark()) : -1;
@@ -84,8 +86,7 @@ struct RecordModel::Impl {
         const int alt = zeigerZeile;
         zeigerZeile = neu;
         zeigerZustand = zustand;
-        if (alt >= 0 && alt < zeilen()) Q_EMIT q->headerDataChanged(Qt::Vertical, alt, alt);
-        if (neu >= 0 && neu != alt) Q_EMIT q->headerDataChanged(Qt::Vertical, neu, neu);
+        Q_EMIT q->zeigerBewegt(alt >= 0 && alt < zeilen() ? alt : -1, neu != alt ? neu : -1);
     }
 
     void zeileGeaendert(int row) {
@@ -420,9 +421,28 @@ struct DBGrid::Impl {
     bool folgt = false;        // the grid follows the cursor: its own current change moves nothing
     tbl::Bookmark gefolgt = 0; // the record last followed (scrolled to only when it changes)
     tbl::State gefolgtZustand = tbl::State::Inactive;
+    // A hidden grid does no layout work: what it owes is caught up when it is shown.
+    bool folgenOffen = false;
+    bool breitenOffen = false;
 };
 
+namespace {
+
+// The row header shows one mark or none, in rows of one height: its size is set, never measured.
+// Measuring means asking the model for the header text of 200 rows and laying each one out.
+class ZeilenKopf final : public QHeaderView {
+public:
+    explicit ZeilenKopf(QWidget* parent) : QHeaderView(Qt::Vertical, parent) {}
+    QSize sizeHint() const override { return {width(), defaultSectionSize()}; }
+    void zeile(int row) {
+        if (row >= 0 && row < count()) updateSection(row);
+    }
+};
+
+} // namespace
+
 DBGrid::DBGrid(QWidget* parent) : QTableView(parent), d(std::make_unique<Impl>()) {
+    setVerticalHeader(new ZeilenKopf(this));
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
@@ -457,6 +477,12 @@ void DBGrid::setDataSource(tbl::DataSource* source) {
         d->model->setPruefer(name, p);
     setModel(d->model);
     delete alt;
+    connect(d->model, &RecordModel::zeigerBewegt, this, [this](int alt, int neu) {
+        if (!isVisible()) return; // painted anew when shown
+        auto* kopf = static_cast<ZeilenKopf*>(verticalHeader());
+        kopf->zeile(alt);
+        kopf->zeile(neu);
+    });
     if (tbl::Table* t = d->table) {
         // Connected after the model, so the model has its rows before the grid looks for the cursor.
         auto& v = d->verbindungen;
@@ -491,6 +517,11 @@ void DBGrid::setPruefer(const QString& fieldName, Pruefer pruefer) {
 void DBGrid::spaltenBreiten() {
     tbl::Table* t = d->table;
     if (!t || !t->isOpen() || !d->model) return;
+    if (!isVisible()) {
+        d->breitenOffen = true;
+        return;
+    }
+    d->breitenOffen = false;
     const QFontMetrics fm(font());
     const int ziffer = fm.horizontalAdvance(QLatin1Char('0'));
     const auto& defs = t->fieldDefs();
@@ -511,6 +542,13 @@ void DBGrid::folgen() {
     tbl::Table* t = d->table;
     if (!t || !d->model || !selectionModel()) return;
     if (!t->isOpen()) return;
+    // Hidden (the other view of a window, a window not open): selecting and scrolling would lay
+    // out the view at a size it may not have when shown. Shown, it follows once.
+    if (!isVisible()) {
+        d->folgenOffen = true;
+        return;
+    }
+    d->folgenOffen = false;
     const tbl::Bookmark b = t->bookmark();
     const int row = d->model->rowOf(b);
     const bool bewegt = b != d->gefolgt || t->state() != d->gefolgtZustand;
@@ -523,11 +561,18 @@ void DBGrid::folgen() {
         if (currentIndex() != ziel || !selectionModel()->isSelected(ziel))
             selectionModel()->setCurrentIndex(ziel, QItemSelectionModel::ClearAndSelect |
                                                         QItemSelectionModel::Rows);
-        if (bewegt) scrollTo(ziel);
+        // Only as far as needed to show the row, and not at all when it is in sight.
+        if (bewegt) scrollTo(ziel, QAbstractItemView::EnsureVisible);
     } else if (selectionModel()->hasSelection()) {
         selectionModel()->clearSelection();
     }
     d->folgt = false;
+}
+
+void DBGrid::showEvent(QShowEvent* event) {
+    QTableView::showEvent(event);
+    if (d->breitenOffen) spaltenBreiten();
+    if (d->folgenOffen) folgen();
 }
 
 void DBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
