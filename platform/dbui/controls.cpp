@@ -11,7 +11,12 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QRadioButton>
+#include <QScrollBar>
+#include <QStandardItemModel>
+#include <QTextDocument>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace dbui {
 
@@ -26,6 +31,13 @@ QString feldText(const tbl::Field& f) {
     } catch (const plat::Fehler&) {
         return {};
     }
+}
+
+// Whether a line edit already shows text exactly as setText(text) would leave it: the same text,
+// nothing typed and nothing to undo or redo. Setting it again would lay the text out anew, which is
+// most of what a move to the next record costs in a form; the cursor is set by the caller.
+bool zeigtSchon(const QLineEdit* e, const QString& text) {
+    return e->text() == text && !e->isModified() && !e->isUndoAvailable() && !e->isRedoAvailable();
 }
 
 // Leaving a control for another one commits its text; the window losing activation (a message
@@ -68,7 +80,8 @@ bool DatenFeld::uebernehmen() {
 DBEdit::DBEdit(QWidget* parent) : QLineEdit(parent) {
     m_bindung->setWidget(this);
     m_bindung->anzeigen = [this] {
-        setText(feldText(m_bindung->field()));
+        const QString text = feldText(m_bindung->field());
+        if (!zeigtSchon(this, text)) setText(text);
         setCursorPosition(0);
     };
     m_bindung->eingabe = [this] { return text(); };
@@ -90,7 +103,17 @@ void DBEdit::focusOutEvent(QFocusEvent* event) {
 
 DBMemo::DBMemo(QWidget* parent) : QPlainTextEdit(parent) {
     m_bindung->setWidget(this);
-    m_bindung->anzeigen = [this] { setPlainText(feldText(m_bindung->field())); };
+    m_bindung->anzeigen = [this] {
+        const QString text = feldText(m_bindung->field());
+        // As setPlainText would leave it: the same text, nothing to undo, at its start.
+        const QTextDocument* doc = document();
+        const QTextCursor c = textCursor();
+        if (!doc->isModified() && !doc->isUndoAvailable() && !doc->isRedoAvailable() && c.position() == 0 &&
+            !c.hasSelection() && verticalScrollBar()->value() == 0 && horizontalScrollBar()->value() == 0 &&
+            toPlainText() == text)
+            return;
+        setPlainText(text);
+    };
     m_bindung->eingabe = [this] { return toPlainText(); };
     m_bindung->eingabeSetzen = [this](const QString& t) { setPlainText(t); };
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
@@ -205,7 +228,13 @@ DBComboBox::DBComboBox(QWidget* parent) : QComboBox(parent) {
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
     m_bindung->setWidget(this);
-    m_bindung->anzeigen = [this] { setEditText(feldText(m_bindung->field())); };
+    m_bindung->anzeigen = [this] {
+        const QString text = feldText(m_bindung->field());
+        if (zeigtSchon(lineEdit(), text))
+            lineEdit()->end(false); // where setEditText leaves the cursor
+        else
+            setEditText(text);
+    };
     m_bindung->eingabe = [this] { return currentText(); };
     m_bindung->eingabeSetzen = [this](const QString& t) { setEditText(t); };
     connect(lineEdit(), &QLineEdit::textEdited, this, [this] { m_bindung->aenderungBeginnen(); });
@@ -247,6 +276,9 @@ struct DBLookupComboBox::Impl {
     QString schluesselFeld;
     std::vector<QMetaObject::Connection> verbindungen;
     QPointer<tbl::Table> listTabelle;
+    // What the list holds now, shown texts and keys by row: a list table that shows the same rows
+    // again (a filter switched off and on) leaves the list alone.
+    QStringList texte, schluessel;
 };
 
 DBLookupComboBox::DBLookupComboBox(QWidget* parent) : QComboBox(parent), d(std::make_unique<Impl>()) {
@@ -300,26 +332,48 @@ void DBLookupComboBox::setKeyField(const QString& fieldName) {
 }
 
 void DBLookupComboBox::fuellen() {
+    QStringList texte, schluessel;
+    tbl::Table* t = d->listTabelle;
+    const QString zeige = d->listFeld;
+    const QString feld = d->schluesselFeld.isEmpty() ? d->listFeld : d->schluesselFeld;
+    if (t && t->isOpen() && t->hasField(zeige) && t->hasField(feld)) {
+        const int zi = t->fieldIndex(zeige);
+        const int si = t->fieldIndex(feld);
+        const tbl::FieldDef zdef = t->fieldDefs()[size_t(zi)];
+        const tbl::FieldDef sdef = t->fieldDefs()[size_t(si)];
+        const bool ok = ui::befehl(
+            [&] {
+                for (tbl::Bookmark r : t->visibleRecords()) {
+                    texte << anzeigeText(zdef, t->recordValue(r, zi));
+                    schluessel << anzeigeText(sdef, t->recordValue(r, si)).trimmed();
+                }
+            },
+            this);
+        if (!ok) { // as far as it could be read
+            const qsizetype n = std::min(texte.size(), schluessel.size());
+            texte.resize(n);
+            schluessel.resize(n);
+        }
+    }
+    if (texte == d->texte && schluessel == d->schluessel && count() == texte.size()) return;
     {
         const QSignalBlocker b(this);
         clear();
-        tbl::Table* t = d->listTabelle;
-        const QString zeige = d->listFeld;
-        const QString schluessel = d->schluesselFeld.isEmpty() ? d->listFeld : d->schluesselFeld;
-        if (t && t->isOpen() && t->hasField(zeige) && t->hasField(schluessel)) {
-            const int zi = t->fieldIndex(zeige);
-            const int si = t->fieldIndex(schluessel);
-            const tbl::FieldDef zdef = t->fieldDefs()[size_t(zi)];
-            const tbl::FieldDef sdef = t->fieldDefs()[size_t(si)];
-            ui::befehl(
-                [&] {
-                    for (tbl::Bookmark r : t->visibleRecords())
-                        addItem(anzeigeText(zdef, t->recordValue(r, zi)),
-                                anzeigeText(sdef, t->recordValue(r, si)).trimmed());
-                },
-                this);
+        // All rows in one insertion: one announcement to the list's view, not one per row.
+        QList<QStandardItem*> zeilen;
+        zeilen.reserve(texte.size());
+        for (qsizetype i = 0; i < texte.size(); ++i) {
+            auto* zeile = new QStandardItem(texte[i]);
+            zeile->setData(schluessel[i], Qt::UserRole);
+            zeilen << zeile;
         }
+        if (auto* m = qobject_cast<QStandardItemModel*>(model()))
+            m->invisibleRootItem()->appendRows(zeilen);
+        else
+            qDeleteAll(zeilen);
     }
+    d->texte = std::move(texte);
+    d->schluessel = std::move(schluessel);
     m_bindung->aktualisieren();
 }
 
