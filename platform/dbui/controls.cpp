@@ -355,22 +355,42 @@ void DBLookupComboBox::fuellen() {
             schluessel.resize(n);
         }
     }
-    if (texte == d->texte && schluessel == d->schluessel && count() == texte.size()) return;
-    {
+    if (count() != d->texte.size()) { // items changed behind our back: start from nothing
         const QSignalBlocker b(this);
         clear();
-        // All rows in one insertion: one announcement to the list's view, not one per row.
+        d->texte.clear();
+        d->schluessel.clear();
+    }
+    // Only the rows that differ are replaced: a filter switched on or off mostly takes rows away
+    // from one end or the middle of the list, or puts them back, and keeps the others.
+    const qsizetype alt = d->texte.size();
+    const qsizetype neu = texte.size();
+    const auto gleich = [&](qsizetype a, qsizetype n) {
+        return d->texte[a] == texte[n] && d->schluessel[a] == schluessel[n];
+    };
+    qsizetype vorne = 0;
+    while (vorne < alt && vorne < neu && gleich(vorne, vorne))
+        ++vorne;
+    qsizetype hinten = 0;
+    while (hinten < alt - vorne && hinten < neu - vorne && gleich(alt - 1 - hinten, neu - 1 - hinten))
+        ++hinten;
+    if (vorne == alt && vorne == neu) return; // the same rows: nothing to do
+    if (auto* m = qobject_cast<QStandardItemModel*>(model())) {
+        const QSignalBlocker b(this);
+        if (alt - vorne - hinten > 0) m->removeRows(int(vorne), int(alt - vorne - hinten));
         QList<QStandardItem*> zeilen;
-        zeilen.reserve(texte.size());
-        for (qsizetype i = 0; i < texte.size(); ++i) {
+        for (qsizetype i = vorne; i < neu - hinten; ++i) {
             auto* zeile = new QStandardItem(texte[i]);
             zeile->setData(schluessel[i], Qt::UserRole);
             zeilen << zeile;
         }
-        if (auto* m = qobject_cast<QStandardItemModel*>(model()))
-            m->invisibleRootItem()->appendRows(zeilen);
-        else
-            qDeleteAll(zeilen);
+        // In one insertion: one announcement to the list's view, not one per row.
+        if (!zeilen.isEmpty()) m->invisibleRootItem()->insertRows(int(vorne), zeilen);
+    } else {
+        const QSignalBlocker b(this);
+        clear();
+        for (qsizetype i = 0; i < neu; ++i)
+            addItem(texte[i], schluessel[i]);
     }
     d->texte = std::move(texte);
     d->schluessel = std::move(schluessel);

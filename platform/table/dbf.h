@@ -93,6 +93,9 @@ struct Layout {
     QByteArray encodeText(const QString& s) const;
     // -1 when unknown; names ignore case.
     int fieldIndex(const QString& name) const {
+        // Callers mostly write the name as the table does: that costs a length check a field.
+        for (size_t i = 0; i < defs.size(); ++i)
+            if (defs[i].name == name) return int(i);
         for (size_t i = 0; i < defs.size(); ++i)
             if (defs[i].name.compare(name, Qt::CaseInsensitive) == 0) return int(i);
         return -1;

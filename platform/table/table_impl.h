@@ -207,6 +207,12 @@ public:
     QString filterText;
     CompiledFilter filter;
     bool filtered = false;
+    // Texts already compiled against this open's layout, newest last: a window that sets one of a
+    // few texts again and again (the categories of a woman, then of a man) parses each once.
+    // Emptied at every open and close, since the next file may lay its fields out otherwise.
+    std::vector<std::pair<QString, CompiledFilter>> compiledFilters;
+    static constexpr size_t CompiledFiltersKept = 8;
+    CompiledFilter compiled(const QString& text); // TableError as compileFilter
 
     bool passes(quint32 r) const {
         return !deleted(r) && (!filterActive() || evalFilter(filter, filter.root, layout.infos, rec(r)));

@@ -159,6 +159,7 @@ void Table::Impl::closeTable() {
     }
     releaseFiles();
     open = false;
+    compiledFilters.clear();
     indexesLoaded = false;
     tags.clear();
     curTag = -1;
@@ -232,9 +233,10 @@ void Table::open(OpenMode mode) {
         d->pendingIndexName.clear();
     }
     d->filter = CompiledFilter();
+    d->compiledFilters.clear(); // compiled against the layout of the file open before
     if (!d->filterText.isEmpty()) {
         try {
-            d->filter = compileFilter(d->filterText, d->layout);
+            d->filter = d->compiled(d->filterText);
         } catch (const TableError&) {
             d->filterText.clear();
         }

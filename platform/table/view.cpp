@@ -6,6 +6,8 @@
 // vector sorted like the current order. The cursor's states are listed in table_impl.h.
 #include "platform/table/table_impl.h"
 
+#include <algorithm>
+
 namespace tbl {
 
 void Table::Impl::rebuildView() {
@@ -97,13 +99,25 @@ qint64 Table::Impl::visibleCount() {
 // ============================================================================================
 // Table: the filter
 
+CompiledFilter Table::Impl::compiled(const QString& text) {
+    for (auto it = compiledFilters.begin(); it != compiledFilters.end(); ++it) {
+        if (it->first != text) continue;
+        std::rotate(it, it + 1, compiledFilters.end()); // the newest is kept longest
+        return compiledFilters.back().second;
+    }
+    CompiledFilter f = compileFilter(text, layout);
+    if (compiledFilters.size() >= CompiledFiltersKept) compiledFilters.erase(compiledFilters.begin());
+    compiledFilters.emplace_back(text, f);
+    return f;
+}
+
 void Table::setFilter(const QString& text) {
     if (!d->open) {
         d->filterText = text;
         d->filter = CompiledFilter();
         return;
     }
-    CompiledFilter f = compileFilter(text, d->layout); // throws before anything changes
+    CompiledFilter f = d->compiled(text); // throws before anything changes
     if (d->filtered) d->settle();
     d->filterText = text;
     d->filter = std::move(f);

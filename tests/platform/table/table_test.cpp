@@ -1114,6 +1114,67 @@ TEST_F(TableTest, FilterSyntaxAndSwitchRule) {
     EXPECT_EQ(t.field("NAME").asString(), "Ägerter");
 }
 
+// A text set again is not parsed again, but what it was parsed against belongs to one open: the
+// same text must find the field where the file open now keeps it, or be refused when it has none.
+TEST_F(TableTest, FilterTextSetAgainIsCompiledForTheFileOpenNow) {
+    const QString a = dir.filePath("A.DBF"), b = dir.filePath("B.DBF"), c = dir.filePath("C.DBF");
+    createTable(a, {{"NAME", FieldType::Character, 10, 0}, {"SEX", FieldType::Character, 1, 0}});
+    createTable(b, {{"SEX", FieldType::Character, 1, 0}, {"NAME", FieldType::Character, 10, 0}});
+    createTable(c, {{"NAME", FieldType::Character, 10, 0}});
+    const auto fuellen = [](const QString& pfad, const std::vector<std::pair<QString, QString>>& zeilen) {
+        Table t;
+        t.setFileName(pfad);
+        t.open(OpenMode::Exclusive);
+        for (const auto& [name, sex] : zeilen) {
+            t.append();
+            t.field("NAME").setAsString(name);
+            if (t.hasField("SEX")) t.field("SEX").setAsString(sex);
+            t.post();
+        }
+    };
+    fuellen(a, {{"Anna", "w"}, {"Beat", "m"}});
+    fuellen(b, {{"Cora", "w"}, {"Emil", "m"}, {"Dora", "w"}});
+    fuellen(c, {{"Fritz", ""}});
+
+    Table t;
+    t.setFileName(a);
+    t.open(OpenMode::Exclusive);
+    t.setFiltered(true);
+    for (int i = 0; i < 2; ++i) { // the second round takes the texts compiled in the first
+        t.setFilter("SEX = 'w'");
+        EXPECT_EQ(names(t), QStringList({"Anna"}));
+        t.setFilter("SEX = 'm'");
+        EXPECT_EQ(names(t), QStringList({"Beat"}));
+    }
+
+    // Another layout under the same object: SEX is now the first field.
+    t.close();
+    t.setFileName(b);
+    t.open(OpenMode::Exclusive);
+    EXPECT_EQ(names(t), QStringList({"Emil"})) << "the text kept across the open";
+    t.setFilter("SEX = 'w'");
+    EXPECT_EQ(names(t), QStringList({"Cora", "Dora"}));
+
+    // The same text again still follows the switch rule: a pending record is settled and the
+    // first record of the order becomes current.
+    t.last();
+    t.edit();
+    t.field("NAME").setAsString("Doris");
+    t.setFilter("SEX = 'w'");
+    EXPECT_EQ(t.state(), State::Browse);
+    EXPECT_EQ(t.field("NAME").asString(), "Cora");
+    EXPECT_EQ(names(t), QStringList({"Cora", "Doris"}));
+
+    // A file without the field: the texts compiled before are of no use.
+    t.close();
+    t.setFileName(c);
+    t.open(OpenMode::Exclusive);
+    EXPECT_THROW(t.setFilter("SEX = 'w'"), TableError);
+    EXPECT_THROW(t.setFilter("SEX = 'm'"), TableError);
+    t.setFilter("NAME = 'Fritz'");
+    EXPECT_EQ(names(t), QStringList({"Fritz"}));
+}
+
 TEST_F(TableTest, PostOutOfFilterKeepsTheWalkGoing) {
     Table t;
     t.setFileName(dbf);
