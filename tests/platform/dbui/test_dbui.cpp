@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -481,6 +482,70 @@ TEST_F(DbuiGridTest, RefusedCellTextWritesNothing) {
     EXPECT_FALSE(m->setData(m->index(5, 1), QStringLiteral("13")));
     EXPECT_EQ(m_meldungen.back().text, QStringLiteral("Die 13 wird nicht vergeben."));
     EXPECT_EQ(m->index(5, 1).data().toString(), QStringLiteral("6"));
+}
+
+// The cursor's row is brought into sight with as little scrolling as it takes: from below it
+// becomes the last row in sight, from above the first, and a row in sight does not scroll.
+TEST_F(DbuiGridTest, AMoveScrollsOnlyAsFarAsTheRowNeeds) {
+    RecordModel* m = m_grid.recordModel();
+    const auto oben = [&](int zeile) { return m_grid.rowViewportPosition(zeile); };
+    const auto ganzZuSehen = [&](int zeile) {
+        return oben(zeile) >= 0 && oben(zeile) + m_grid.rowHeight(zeile) <= m_grid.viewport()->height();
+    };
+    ASSERT_EQ(rolle(), 0);
+    m_t.gotoBookmark(m->recordAt(5));
+    EXPECT_EQ(aktuelleZeile(), 5);
+    EXPECT_EQ(rolle(), 0) << "a row in sight";
+
+    m_t.gotoBookmark(m->recordAt(150));
+    EXPECT_EQ(aktuelleZeile(), 150);
+    EXPECT_TRUE(ganzZuSehen(150));
+    EXPECT_FALSE(ganzZuSehen(151)) << "the row is the last one in sight";
+    EXPECT_TRUE(ganzZuSehen(146)) << "the rows above it stay in sight";
+    const int unten = rolle();
+    m_t.prior();
+    EXPECT_EQ(aktuelleZeile(), 149);
+    EXPECT_EQ(rolle(), unten) << "a row in sight";
+
+    m_t.gotoBookmark(m->recordAt(20));
+    EXPECT_EQ(oben(20), 0) << "from above: the first row in sight";
+}
+
+// A grid on a page not shown (the other view of a window) does no layout work; when its page is
+// shown it brings the cursor's row into sight as a visible grid would, not scrolled to the top.
+TEST_F(DbuiTest, AGridShownLaterShowsTheCursorsRowWithTheRowsAboveIt) {
+    anhaengen(300);
+    m_t.setIndexName(QStringLiteral("NAME"));
+    QStackedWidget seiten;
+    seiten.resize(500, 300);
+    auto* leer = new QWidget;
+    seiten.addWidget(leer);
+    auto* grid = new DBGrid(&seiten);
+    grid->setDataSource(&m_quelle);
+    seiten.addWidget(grid);
+    seiten.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&seiten));
+
+    m_t.gotoBookmark(grid->recordModel()->recordAt(150));
+    seiten.setCurrentWidget(grid);
+    EXPECT_EQ(grid->currentIndex().row(), 150);
+    EXPECT_TRUE(grid->selectionModel()->isRowSelected(150));
+    const int y = grid->rowViewportPosition(150);
+    EXPECT_GT(y, grid->viewport()->height() / 2) << "the rows above the cursor's row are in sight";
+    EXPECT_LE(y + grid->rowHeight(150), grid->viewport()->height());
+    EXPECT_GT(grid->columnWidth(0), 0);
+
+    // Away and back without a move: the grid stays where it was.
+    const int rolle = grid->verticalScrollBar()->value();
+    seiten.setCurrentWidget(leer);
+    seiten.setCurrentWidget(grid);
+    EXPECT_EQ(grid->verticalScrollBar()->value(), rolle);
+    // A move while away is caught up on the way back.
+    seiten.setCurrentWidget(leer);
+    m_t.first();
+    seiten.setCurrentWidget(grid);
+    EXPECT_EQ(grid->currentIndex().row(), 0);
+    EXPECT_EQ(grid->rowViewportPosition(0), 0);
 }
 
 // --- the navigator -----------------------------------------------------------------------
