@@ -700,6 +700,8 @@ void TFrmLaufTeilnehmer::ZwischenablageEmailadresseClick() {
 }
 
 void TFrmLaufTeilnehmer::ZwischenablageAlleEmailadressenClick() {
+    // An address or memo just typed counts as the participant's (the walk reads the record buffer).
+    if (!eingabeUebernehmen()) return;
     // The filter has no cancel: whatever the user leaves in it is applied.
     FrmSucheMemoText->exec();
     const QString text1 = FrmSucheMemoText->edMemo1->text();
@@ -747,11 +749,12 @@ void TFrmLaufTeilnehmer::listeAktualisieren(bool orte) {
 }
 
 void TFrmLaufTeilnehmer::DienstUpdateOrtschaftenClick() {
-    listeAktualisieren(true);
+    // A place just typed is the participant's and belongs in the list.
+    if (eingabeUebernehmen()) listeAktualisieren(true);
 }
 
 void TFrmLaufTeilnehmer::DienstUpdateClubsClick() {
-    listeAktualisieren(false);
+    if (eingabeUebernehmen()) listeAktualisieren(false);
 }
 
 // --- late-registration exchange file -------------------------------------------------------------
@@ -810,7 +813,12 @@ void TFrmLaufTeilnehmer::DatensatzImportClick() {
         else
             startnummern::doppelteSuchen(*DM);
         const QString bericht = ergebnis.bericht();
-        if (!bericht.isEmpty()) ui::warning(bericht, this);
+        if (!bericht.isEmpty()) {
+            if (ergebnis.verloren())
+                ui::warning(bericht, this);
+            else
+                ui::information(bericht, this);
+        }
         if (fehler) std::rethrow_exception(fehler);
     });
 }

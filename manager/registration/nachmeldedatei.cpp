@@ -67,7 +67,10 @@ Inhalt lesen(const QByteArray& bytes) {
     for (qsizetype i = 0; i < zeilen.size(); ++i) {
         const int nr = int(i + 1);
         const QString& zeile = zeilen[i];
-        if (zeile.trimmed().isEmpty()) continue;
+        if (zeile.trimmed().isEmpty()) {
+            ++inhalt.leereZeilen;
+            continue;
+        }
         const QStringList f = felder(zeile);
 
         Zeile z;

@@ -48,9 +48,10 @@ struct Fehlzeile {
 struct Inhalt {
     std::vector<Zeile> zeilen;     // every line that could be read, in file order
     std::vector<Fehlzeile> fehler; // every line that could not, in file order
+    int leereZeilen = 0;           // lines that hold nobody (empty or blanks only)
 };
 
-// Reads a whole file. Empty lines (also lines of blanks only) hold nobody and are passed over.
+// Reads a whole file. Empty lines (also lines of blanks only) hold nobody: they are counted.
 // A line whose start number, logical field or fee cannot be read goes to fehler. Fields missing
 // at the end of a line are empty; text after the thirteenth ";" is ignored. Texts are kept as they
 // stand, except that characters Windows-1252 cannot hold lose their accent (text::fuerCp1252).

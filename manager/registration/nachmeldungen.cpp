@@ -196,7 +196,7 @@ QString exportFehler(const std::vector<Zeile>& zeilen) {
 }
 
 QString Importergebnis::bericht() const {
-    if (uebersprungen.empty() && abbruch.isEmpty()) return {};
+    if (!gelesen) return {};
     QString s = QStringLiteral("Nachmeldungen eingelesen: %1 neu, %2 übernommen.").arg(neu).arg(uebernommen);
     if (!uebersprungen.empty()) {
         QStringList zeilen;
@@ -205,6 +205,21 @@ QString Importergebnis::bericht() const {
         s += QStringLiteral("\rFolgende Zeilen wurden NICHT eingelesen:\r") + aufzaehlen(zeilen);
     }
     if (!abbruch.isEmpty()) s += QStringLiteral("\r") + abbruch;
+    // The lines that carry no new late registrant, by reason.
+    auto zeilen = [](int n) {
+        return n == 1 ? QStringLiteral("1 Zeile") : QStringLiteral("%1 Zeilen").arg(n);
+    };
+    QStringList uebergangen;
+    if (ohneNummer) uebergangen.append(zeilen(ohneNummer) + QStringLiteral(" mit Startnummer 0 oder -1"));
+    if (schonVorhanden)
+        uebergangen.append(zeilen(schonVorhanden) +
+                           QStringLiteral(", deren Startnummer dieselbe Person schon hat"));
+    if (leereZeilen)
+        uebergangen.append(leereZeilen == 1 ? QStringLiteral("1 leere Zeile")
+                                            : QStringLiteral("%1 leere Zeilen").arg(leereZeilen));
+    if (!uebergangen.isEmpty())
+        s +=
+            QStringLiteral("\rÜbergangen, da ohne neue Nachmeldung:\r") + uebergangen.join(QLatin1Char('\r'));
     return s;
 }
 
@@ -234,7 +249,9 @@ void zeileSpeichern(TDM& dm, const Zeile& z) {
 
 Importergebnis importieren(TDM& dm, const Inhalt& inhalt) {
     Importergebnis e;
+    e.gelesen = true;
     e.uebersprungen = inhalt.fehler;
+    e.leereZeilen = inhalt.leereZeilen;
     tbl::Table& t = *dm.TableTeilnehmer;
     t.setFiltered(false);
     t.setIndexName(Listname);
@@ -252,7 +269,10 @@ Importergebnis importieren(TDM& dm, const Inhalt& inhalt) {
     Inhaber inhaber(t, saetze, fNummer);
     for (const Zeile& z : inhalt.zeilen) {
         const qint64 nummer = z.startnummer.value_or(0);
-        if (nummer < 1) continue;
+        if (nummer < 1) {
+            ++e.ohneNummer;
+            continue;
+        }
         // As the record will hold them.
         const QString name = z.name.left(breiteName);
         const QString vorname = z.vorname.left(breiteVorname);
@@ -268,6 +288,8 @@ Importergebnis importieren(TDM& dm, const Inhalt& inhalt) {
                      QStringLiteral("Die Startnummer %1 hat schon %2; %3 wurde nicht eingelesen.")
                          .arg(nummer)
                          .arg(nameVon(halter.front()), (name + QLatin1Char(' ') + vorname).trimmed())});
+            else
+                ++e.schonVorhanden;
             continue;
         }
 

@@ -5,10 +5,11 @@
 //
 // Import rule, per row of the file:
 //   - a start number below 1: not a late registrant for the main computer (the file holds every
-//     participant of the late-registration computer), passed over;
+//     participant of the late-registration computer), passed over and counted;
 //   - a start number some participant holds already: passed over, so that reading a file twice
 //     imports nothing new; when no holder is the row's person (same surname and first name,
 //     letter case aside), the row is reported, since that late registrant is not imported;
+//     else it is counted;
 //   - else the candidate is the first participant in LISTNAME order whose LISTNAME begins with
 //     surname, blank, first name of the row, letter case aside. When the candidate has no start
 //     number (0 or -1) and the same NAME, VORNAME and JAHRGANG exactly, the row is stored into
@@ -36,13 +37,22 @@ std::vector<Zeile> ausTabelle(const TDM& dm);
 QString exportFehler(const std::vector<Zeile>& zeilen);
 
 struct Importergebnis {
+    bool gelesen = false;                 // a file was read (the import ran)
     int neu = 0;                          // participants appended
     int uebernommen = 0;                  // registered participants without number that were taken over
     std::vector<Fehlzeile> uebersprungen; // rows not imported that carried a late registrant
     QString abbruch;                      // set when a save failed: the import ended at that row
+    // Lines passed over that carry no late registrant: counted, not listed one by one (a file
+    // holds every participant of the late-registration computer, so they are most of it).
+    int ohneNummer = 0;     // start number 0 or -1
+    int schonVorhanden = 0; // the number's holder is the row's person already
+    int leereZeilen = 0;
 
-    // The report for the user: empty when every late registrant was imported.
+    // The report for the user of a read file: what was taken, then what was passed over and why;
+    // empty when no file was read.
     QString bericht() const;
+    // Whether a line carrying a late registrant was not imported (the report then warns).
+    bool verloren() const { return !uebersprungen.empty() || !abbruch.isEmpty(); }
 };
 
 // The 13 fields of a row into the participant table's record in Edit or Insert, by the field

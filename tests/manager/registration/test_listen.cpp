@@ -121,3 +121,31 @@ TEST_F(ListenTest, ZwischenablageEinzelneUndAlleAdressen) {
     EXPECT_EQ(alle("vip"), "frei@example.ch; ");
     EXPECT_EQ(alle("niemand"), "");
 }
+
+// Text typed into a field and not yet handed over counts: the list update and Ctrl+F see the
+// participant as the user sees it, without a move or a save first.
+TEST_F(ListenTest, GetippterTextZaehlt) {
+    oeffnen();
+    gehe("Egli Ida");
+    F->Club->setFocus();
+    F->Club->lineEdit()->selectAll();
+    tippen(F, "aa Neu");
+    F->DienstUpdateClubs->trigger();
+    EXPECT_TRUE(eintraege(F->Club).contains("aa Neu"));
+    EXPECT_EQ(dateiInhalt(pfad("Clubnamen.txt")), "LV Basel\r\nLV Bern\r\nTV Zug\r\naa Neu\r\nlv basel\r\n");
+
+    F->DBEdit7->setFocus();
+    F->DBEdit7->selectAll();
+    tippen(F, "neu@example.ch");
+    mitDialogen({{"FrmSucheMemoText",
+                  [&](QWidget* w) {
+                      aktivieren(w);
+                      FrmSucheMemoText->edMemo1->setText("");
+                      FrmSucheMemoText->BitBtn1->click();
+                  }}},
+                [&] { taste(Qt::Key_F, Qt::ControlModifier); });
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().contains("neu@example.ch; "))
+        << QGuiApplication::clipboard()->text().toStdString();
+    EXPECT_FALSE(QGuiApplication::clipboard()->text().contains("egli@example.ch"));
+    EXPECT_TRUE(m_meldungen.empty());
+}

@@ -102,7 +102,7 @@ TEST_F(NachmeldungenTest, ExportVerweigertStrichpunkt) {
 // The rule line by line, with the Part's edge cases: numbers 0 and -1, a number held by the same
 // person (quiet) and by another (reported), the take-over of a registered participant without
 // number, the same person who has a number, letter case and another year; bad lines reported
-// and the lines after them read.
+// and the lines after them read; the lines without a late registrant counted by reason.
 TEST_F(NachmeldungenTest, ImportRegelnUndBericht) {
     memoVon("Dorn Max");
     DM->TableTeilnehmer->edit();
@@ -129,7 +129,11 @@ TEST_F(NachmeldungenTest, ImportRegelnUndBericht) {
               "Nachmeldungen eingelesen: 4 neu, 1 übernommen.\r"
               "Folgende Zeilen wurden NICHT eingelesen:\r"
               "Zeile 4: Die Startnummer 3 hat schon Frei Tom; Anders Paul wurde nicht eingelesen.\r"
-              "Zeile 10: 'x' ist keine gültige Startnummer.");
+              "Zeile 10: 'x' ist keine gültige Startnummer.\r"
+              "Übergangen, da ohne neue Nachmeldung:\r"
+              "2 Zeilen mit Startnummer 0 oder -1\r"
+              "1 Zeile, deren Startnummer dieselbe Person schon hat\r"
+              "1 leere Zeile");
     EXPECT_EQ(anzahl(), 12);
     const auto z = zeilen();
     // Taken over: the file's fields, the participant's own memo and times.
@@ -158,6 +162,8 @@ TEST_F(NachmeldungenTest, ImportRegelnUndBericht) {
     EXPECT_EQ(anzahl(), 12);
     ASSERT_EQ(m_meldungen.size(), 1u);
     EXPECT_TRUE(m_meldungen[0].text.startsWith("Nachmeldungen eingelesen: 0 neu, 0 übernommen."));
+    EXPECT_TRUE(m_meldungen[0].text.contains("\r6 Zeilen, deren Startnummer dieselbe Person schon hat\r"))
+        << m_meldungen[0].text.toStdString();
 }
 
 // The duplicate check runs at the end of every import, also a cancelled one, and new duplicates
@@ -233,8 +239,12 @@ TEST_F(NachmeldungenTest, RundreiseUeberDieDatenbankkopie) {
     starten();
     F = FrmLaufTeilnehmer;
     importieren(datei);
-    EXPECT_TRUE(m_meldungen.empty()) << "every late registrant was imported: "
-                                     << (m_meldungen.empty() ? "" : m_meldungen[0].text.toStdString());
+    ASSERT_EQ(m_meldungen.size(), 1u);
+    EXPECT_EQ(m_meldungen[0].kind, ui::Kind::Information) << "every late registrant was imported";
+    EXPECT_EQ(m_meldungen[0].text, "Nachmeldungen eingelesen: 1 neu, 1 übernommen.\r"
+                                   "Übergangen, da ohne neue Nachmeldung:\r"
+                                   "2 Zeilen mit Startnummer 0 oder -1\r"
+                                   "5 Zeilen, deren Startnummer dieselbe Person schon hat");
     EXPECT_EQ(anzahl(), 9);
     const auto haupt = zeilen();
     for (const char* n : {"Dorn Max 40", "Nägeli Zoë 41"}) {
@@ -242,7 +252,10 @@ TEST_F(NachmeldungenTest, RundreiseUeberDieDatenbankkopie) {
         EXPECT_EQ(haupt.at(QString::fromUtf8(n)), spaet.at(QString::fromUtf8(n))) << n;
     }
     EXPECT_EQ(haupt, spaet) << "both computers hold the same participants now";
+    m_meldungen.clear();
     importieren(datei);
     EXPECT_EQ(anzahl(), 9);
-    EXPECT_TRUE(m_meldungen.empty());
+    ASSERT_EQ(m_meldungen.size(), 1u);
+    EXPECT_EQ(m_meldungen[0].kind, ui::Kind::Information);
+    EXPECT_TRUE(m_meldungen[0].text.startsWith("Nachmeldungen eingelesen: 0 neu, 0 übernommen.\r"));
 }
