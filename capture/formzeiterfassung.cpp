@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -77,6 +78,7 @@ TFormZeiterfassung::TFormZeiterfassung(QWidget* parent, std::function<DatumZeit(
                                                                              : QString();
     };
     bauen();
+    m_ton = std::make_unique<port::Player>();
     // The dialog exists before the start-up runs: a start-up error box runs the event loop, and the
     // take-over timer, already running, reads the dialog's flags on its first tick.
     FormKategorie = new TFormKategorie(this);
@@ -84,6 +86,8 @@ TFormZeiterfassung::TFormZeiterfassung(QWidget* parent, std::function<DatumZeit(
 }
 
 TFormZeiterfassung::~TFormZeiterfassung() {
+    // The player reports through the handler: it ends first.
+    m_ton.reset();
     port::setErrorHandler(nullptr);
 }
 
@@ -135,6 +139,7 @@ void TFormZeiterfassung::bauen() {
     lbSchreibwarnung->setStyleSheet(
         QStringLiteral("QLabel { background: #d00000; color: white; padding: 4px; }"));
     lbSchreibwarnung->hide();
+    lbSchreibwarnung->installEventFilter(this);
 
     edStartnummer = new QLineEdit(mitte);
     edStartnummer->setGeometry(16, 134, 230, 60);
@@ -291,8 +296,11 @@ void TFormZeiterfassung::FormCreate() {
 
     // A missing sound device must not stop the station nor interrupt a race with a box: the tone
     // is switched off and a quiet note says why.
-    port::setErrorHandler(
-        [this](const std::string& grund) { tonAusschalten(QString::fromStdString(grund)); });
+    // The player reports on its own thread: the note is set on this one.
+    port::setErrorHandler([this](const std::string& grund) {
+        QMetaObject::invokeMethod(
+            this, [this, g = QString::fromStdString(grund)] { tonAusschalten(g); }, Qt::QueuedConnection);
+    });
     std::string grund;
     if (cbSignal->isChecked() && !port::deviceAvailable(&grund))
         tonAusschalten(QString::fromStdString(grund));
@@ -311,17 +319,41 @@ void TFormZeiterfassung::tonAusschalten(const QString& grund) {
 
 void TFormZeiterfassung::schreibwarnungAktualisieren() {
     const int n = m_speicher->wartend();
-    if (n == 0) {
+    if (m_beendenBox) {
+        // The question on closing follows the count; once nothing waits, closing loses nothing.
+        if (n == 0)
+            m_beendenBox->done(QMessageBox::Yes);
+        else
+            m_beendenBox->setText(beendenFrage());
+    }
+    QStringList teile;
+    if (n > 0)
+        teile.append(QStringLiteral("ACHTUNG: %1 Zeile(n) noch NICHT gespeichert! Programm nicht beenden!\n"
+                                    "%2 - bleibt im Speicher, neuer Versuch jede Sekunde.")
+                         .arg(n)
+                         .arg(m_speicher->schreibFehler()));
+    const QString vorfaelle = m_speicher->vorfaelle();
+    if (!vorfaelle.isEmpty())
+        teile.append(vorfaelle + (n == 0 ? QStringLiteral(" (Zum Ausblenden anklicken.)") : QString()));
+    if (teile.isEmpty()) {
         lbSchreibwarnung->hide();
         return;
     }
-    lbSchreibwarnung->setText(
-        QStringLiteral("ACHTUNG: %1 Zeile(n) noch NICHT gespeichert! Programm nicht beenden!\n"
-                       "%2 - bleibt im Speicher, neuer Versuch jede Sekunde.")
-            .arg(n)
-            .arg(m_speicher->schreibFehler()));
+    const QString text = teile.join(QLatin1Char('\n'));
+    if (lbSchreibwarnung->text() != text) lbSchreibwarnung->setText(text);
     lbSchreibwarnung->show();
     lbSchreibwarnung->raise();
+}
+
+bool TFormZeiterfassung::eventFilter(QObject* o, QEvent* e) {
+    // A click takes the note of a file changed from outside away once nothing waits any more.
+    if (o == lbSchreibwarnung && e->type() == QEvent::MouseButtonRelease && m_speicher &&
+        m_speicher->wartend() == 0) {
+        m_speicher->vorfaelleQuittieren();
+        schreibwarnungAktualisieren();
+        return true;
+    }
+    return QMainWindow::eventFilter(o, e);
 }
 
 void TFormZeiterfassung::historieZeile(const QString& zeile) {
@@ -365,11 +397,11 @@ void TFormZeiterfassung::btStartClick() {
 }
 
 void TFormZeiterfassung::TimerStartuebernahmeTimer() {
-    // Lines the disk refused are tried again every second until they are on disk.
-    if (m_speicher->wartend() > 0) {
-        m_speicher->nachholen();
-        schreibwarnungAktualisieren();
-    }
+    // A time file deleted or replaced from outside is noticed within a second and written back;
+    // lines the disk refused are tried again every second until they are on disk.
+    m_speicher->pruefen();
+    if (m_speicher->wartend() > 0) m_speicher->nachholen();
+    schreibwarnungAktualisieren();
     if (FormKategorie->DialogAktiv || !FormKategorie->EingabeFertig) return;
     eingabeUebernehmen();
 }
@@ -398,7 +430,8 @@ void TFormZeiterfassung::eingabeUebernehmen() {
 // Finish
 
 void TFormZeiterfassung::btEinlaufClick() {
-    // The finish time comes first; nothing before it waits for the tone or the disk.
+    // The finish time comes first; nothing before it waits for the tone or the disk, and the tone
+    // plays on its own thread, so the next finish's time does not wait for it either.
     const DatumZeit f = Uhr();
     edSNummer->clear();
     edSNummer->setText(nummerText(edStartnummer->text()));
@@ -406,7 +439,7 @@ void TFormZeiterfassung::btEinlaufClick() {
     // The line is on disk (or kept for the retry, with the warning shown) before the tone confirms it.
     m_speicher->einlaufSchreiben(edSNummer->text(), f);
     schreibwarnungAktualisieren();
-    if (cbSignal->isChecked()) TonAusgeben(1000, 100, 50);
+    if (cbSignal->isChecked()) TonAnstossen(*m_ton, 1000, 100, 50);
 
     if (m_historieZeilen > 1000) historieLeeren();
     const QString nummer = edSNummer->text();
@@ -651,6 +684,28 @@ void TFormZeiterfassung::changeEvent(QEvent* e) {
     QMainWindow::changeEvent(e);
 }
 
+QString TFormZeiterfassung::beendenFrage() const {
+    return QStringLiteral("%1 Zeile(n) konnten noch nicht gespeichert werden und gehen beim Beenden verloren:\n"
+                          "%2\nTrotzdem beenden?")
+        .arg(m_speicher->wartend())
+        .arg(m_speicher->schreibFehler());
+}
+
+bool TFormZeiterfassung::trotzdemBeenden() {
+    // The take-over timer keeps retrying while the question is open (schreibwarnungAktualisieren
+    // updates or closes it), so the box is held here rather than in a blocking helper.
+    QMessageBox box(QMessageBox::Warning, ui::caption(ui::Kind::Warning), beendenFrage(),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.setObjectName(QStringLiteral("BeendenBox"));
+    box.setTextFormat(Qt::PlainText);
+    // Enter is the finish key at this station: a habitual Enter must not throw lines away.
+    box.setDefaultButton(QMessageBox::No);
+    m_beendenBox = &box;
+    const int antwort = box.exec();
+    m_beendenBox = nullptr;
+    return antwort == QMessageBox::Yes || m_speicher->wartend() == 0;
+}
+
 void TFormZeiterfassung::DateiBeendenClick() {
     close();
 }
@@ -659,17 +714,10 @@ void TFormZeiterfassung::closeEvent(QCloseEvent* e) {
     // A start signal still in the dialog, or confirmed and not yet taken over, is written first.
     if (FormKategorie->isVisible()) FormKategorie->done(QDialog::Accepted);
     if (FormKategorie->EingabeFertig) eingabeUebernehmen();
+    m_speicher->pruefen();
     if (m_speicher->wartend() > 0 && !m_speicher->nachholen()) {
         schreibwarnungAktualisieren();
-        const bool trotzdem =
-            ui::messageBox(
-                ui::Kind::Warning,
-                QStringLiteral("%1 Zeile(n) konnten noch nicht gespeichert werden und gehen beim Beenden "
-                               "verloren:\r%2\rTrotzdem beenden?")
-                    .arg(m_speicher->wartend())
-                    .arg(m_speicher->schreibFehler()),
-                ui::Buttons::YesNo, this) == ui::Answer::Yes;
-        if (!trotzdem) {
+        if (!trotzdemBeenden()) {
             e->ignore();
             return;
         }
@@ -678,4 +726,21 @@ void TFormZeiterfassung::closeEvent(QCloseEvent* e) {
     m_speicher->Laufzeiten().schliessen();
     m_speicher->Startzeiten().schliessen();
     e->accept();
+}
+
+std::unique_ptr<TFormZeiterfassung> stationOeffnen() {
+    auto sperre = std::make_unique<Stationssperre>();
+    switch (sperre->sperren(QDir::currentPath())) {
+    case Stationssperre::Ergebnis::Gesperrt:
+        break;
+    case Stationssperre::Ergebnis::Belegt:
+        ui::error(sperre->meldung());
+        return nullptr;
+    case Stationssperre::Ergebnis::NichtMoeglich:
+        ui::warning(sperre->meldung());
+        break;
+    }
+    auto fenster = std::make_unique<TFormZeiterfassung>();
+    fenster->sperreUebernehmen(std::move(sperre));
+    return fenster;
 }

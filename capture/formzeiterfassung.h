@@ -2,9 +2,11 @@
 // The capture station's main window: start signals, finishes with the run-time display and the
 // history, the export, the emptying, the participant display from the copied tables and their
 // replacement. What is captured lives in the Zeitspeicher; this window shows it and drives it.
+#include "capture/stationssperre.h"
 #include "capture/zeitspeicher.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -13,6 +15,7 @@ class QAction;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QMessageBox;
 class QPlainTextEdit;
 class QPushButton;
 class QTimer;
@@ -20,6 +23,9 @@ class TFormKategorie;
 
 namespace tbl {
 class Table;
+}
+namespace port {
+class Player;
 }
 
 class TFormZeiterfassung : public QMainWindow {
@@ -62,7 +68,8 @@ public:
     QCheckBox* cbSignal = nullptr;
     QPushButton* btSpeicherInitialisieren = nullptr;
     QLabel* lbVersion = nullptr;
-    // Red while lines wait in memory because the disk refused them.
+    // Red while lines wait in memory because the disk refused them, and after a time file was
+    // deleted or replaced from outside (until the operator clicks it away).
     QLabel* lbSchreibwarnung = nullptr;
     // The one quiet note when the tone had to be switched off.
     QLabel* lbTonhinweis = nullptr;
@@ -91,9 +98,15 @@ public:
     // The lines of the history as the operator sees them.
     QStringList Historie() const;
 
+    // The directory's lock, held from before the start-up until the window is gone.
+    void sperreUebernehmen(std::unique_ptr<erfassung::Stationssperre> sperre) { m_sperre = std::move(sperre); }
+    // Where the finish tones play, off this thread.
+    port::Player& Tonspieler() { return *m_ton; }
+
 protected:
     void changeEvent(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
     void FormCreate();
@@ -103,12 +116,23 @@ private:
     void historieZeile(const QString& zeile);
     void historieLeeren();
     void schreibwarnungAktualisieren();
+    QString beendenFrage() const;
+    bool trotzdemBeenden();
     void tonAusschalten(const QString& grund);
     void wartenZeigen();
     QString kategorieName(const QString& code);
 
+    std::unique_ptr<erfassung::Stationssperre> m_sperre;
     std::unique_ptr<erfassung::Zeitspeicher> m_speicher;
+    std::unique_ptr<port::Player> m_ton;
+    // The question on closing while lines wait; it follows their count while open.
+    QPointer<QMessageBox> m_beendenBox;
     int m_historieZeilen = 0;
     QString m_teilnehmerKategorie; // KATEGORIE of the participant found by the lookup
     bool m_tonHinweisGezeigt = false;
 };
+
+// The program's start in the current directory: one station per data directory. Returns the main
+// window, which holds the directory's lock for its life; nullptr after the German error box when
+// another station runs there already, before any file was touched.
+std::unique_ptr<TFormZeiterfassung> stationOeffnen();

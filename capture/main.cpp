@@ -8,7 +8,9 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("TirraskoPro"));
     ui::installGermanTranslation(app);
-    TFormZeiterfassung FormZeiterfassung;
-    FormZeiterfassung.show();
+    // A second station on the same directory ends here, after its message, having touched nothing.
+    const std::unique_ptr<TFormZeiterfassung> FormZeiterfassung = stationOeffnen();
+    if (!FormZeiterfassung) return 1;
+    FormZeiterfassung->show();
     return QApplication::exec();
 }

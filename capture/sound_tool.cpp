@@ -39,4 +39,19 @@ void TonAusgeben(std::uint16_t frequenz, std::uint16_t amplitude, std::uint16_t 
     port::SOUNDOUT(samples.data(), static_cast<std::int32_t>(samples.size()));
 }
 
+void TonAnstossen(port::Player& spieler, std::uint16_t frequenz, std::uint16_t amplitude,
+                  std::uint16_t dauer) {
+    // Every finish plays the same tone: its samples are made once.
+    static std::vector<std::int16_t> samples;
+    static std::uint64_t fuer = ~0ull;
+    const std::uint64_t schluessel = (std::uint64_t{frequenz} << 32) | (std::uint64_t{amplitude} << 16) | dauer;
+    if (schluessel != fuer) {
+        samples = TonSamples(frequenz, amplitude, dauer);
+        fuer = schluessel;
+    }
+    port::SOUNDSETRATE(Abtastrate);
+    port::SOUNDSETBYTES(2);
+    spieler.play(samples.data(), static_cast<std::int32_t>(samples.size()));
+}
+
 } // namespace erfassung

@@ -2,6 +2,8 @@
 
 #include "platform/text/cp1252.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -13,12 +15,35 @@
 
 namespace erfassung {
 
+namespace {
+
+// Reads `n` bytes from `offset` of the file at `name`; false when they cannot all be read.
+bool lesenAb(const QByteArray& name, off_t offset, qsizetype n, QByteArray* aus) {
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    QByteArray b(n, '\0');
+    qsizetype gelesen = 0;
+    while (gelesen < n) {
+        const ssize_t r = ::pread(fd, b.data() + gelesen, static_cast<size_t>(n - gelesen), offset + gelesen);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        gelesen += r;
+    }
+    ::close(fd);
+    if (gelesen != n) return false;
+    *aus = std::move(b);
+    return true;
+}
+
+} // namespace
+
 DateiZugriff DateiZugriff::system() {
     return {[](int fd, const void* data, size_t n) { return ::write(fd, data, n); },
             [](int fd) { return ::fdatasync(fd); }};
 }
 
-ZeitDatei::ZeitDatei(QString pfad) : m_pfad(std::move(pfad)), m_zugriff(DateiZugriff::system()) {}
+ZeitDatei::ZeitDatei(QString pfad, QString seitWann)
+    : m_pfad(std::move(pfad)), m_seitWann(std::move(seitWann)), m_zugriff(DateiZugriff::system()) {}
 
 ZeitDatei::~ZeitDatei() {
     schliessen();
@@ -34,8 +59,33 @@ void ZeitDatei::fehlerMerken(const char* was, int err) {
                         QString::fromLocal8Bit(std::strerror(err)));
 }
 
+bool ZeitDatei::identitaetMerken(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return false;
+    m_dev = st.st_dev;
+    m_ino = st.st_ino;
+    return true;
+}
+
+ZeitDatei::Aenderung ZeitDatei::aenderung() const {
+    if (!m_bekannt) return Aenderung::Keine;
+    struct stat st {};
+    if (::stat(QFile::encodeName(m_pfad).constData(), &st) != 0)
+        // Only a missing name is a deletion; a medium that cannot be read now fails the write itself.
+        return errno == ENOENT ? Aenderung::Geloescht : Aenderung::Keine;
+    if (st.st_dev != m_dev || st.st_ino != m_ino) return Aenderung::Ersetzt;
+    if (st.st_size < static_cast<off_t>(m_inhalt.size())) return Aenderung::Gekuerzt;
+    return Aenderung::Keine;
+}
+
 bool ZeitDatei::oeffnen() {
     schliessen();
+    if (m_bekannt) {
+        // A reopening: the file under the name must still be the one the station wrote.
+        const Aenderung a = aenderung();
+        if (a != Aenderung::Keine || m_offen != Aenderung::Keine)
+            return wiederherstellen(a != Aenderung::Keine ? a : m_offen);
+    }
     const QByteArray name = QFile::encodeName(m_pfad);
     const int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) {
@@ -48,29 +98,30 @@ bool ZeitDatei::oeffnen() {
         ::close(fd);
         return false;
     }
-    // After a failed write this is a reopening: bytes past the last line known on disk are a
-    // fragment of the failed line, unless the file was cut shorter from outside meanwhile.
-    if (m_teilweise && st.st_size > m_groesse) {
-        if (::ftruncate(fd, m_groesse) != 0) {
+    const off_t bekannt = static_cast<off_t>(m_inhalt.size());
+    if (!m_bekannt || (!m_teilweise && st.st_size > bekannt)) {
+        // The first opening takes over what the file holds; a later one what was added from outside.
+        const off_t ab = m_bekannt ? bekannt : 0;
+        QByteArray dazu;
+        if (st.st_size > ab && !lesenAb(name, ab, static_cast<qsizetype>(st.st_size - ab), &dazu)) {
+            fehlerMerken("kann nicht gelesen werden", errno ? errno : EIO);
+            ::close(fd);
+            return false;
+        }
+        if (!m_bekannt) m_inhalt.clear();
+        m_inhalt.append(dazu);
+        m_bekannt = true;
+    } else if (m_teilweise && st.st_size > bekannt) {
+        // After a failed write: bytes past the last line known on disk are a fragment of it.
+        if (::ftruncate(fd, bekannt) != 0) {
             fehlerMerken("kann nicht gekürzt werden", errno);
             ::close(fd);
             return false;
         }
-    } else {
-        m_groesse = st.st_size;
     }
+    m_dev = st.st_dev;
+    m_ino = st.st_ino;
     m_teilweise = false;
-    m_zeilenendeFehlt = false;
-    if (m_groesse > 0) {
-        // A power cut can leave the last line without its end; the next line must not run into it.
-        const int rfd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
-        char last = '\n';
-        if (rfd >= 0) {
-            if (::pread(rfd, &last, 1, m_groesse - 1) != 1) last = '\n';
-            ::close(rfd);
-        }
-        m_zeilenendeFehlt = last != '\n';
-    }
     m_fd = fd;
     m_fehler.clear();
     return true;
@@ -83,10 +134,106 @@ void ZeitDatei::schliessen() {
     }
 }
 
-bool ZeitDatei::schreibeEine(const QByteArray& zeile, bool nochmal) {
-    if (m_fd < 0 && !oeffnen()) return false;
+bool ZeitDatei::pruefen() {
+    if (!m_bekannt) return true;
+    if (m_offen != Aenderung::Keine) return oeffnen();
+    const Aenderung a = aenderung();
+    return a == Aenderung::Keine || wiederherstellen(a);
+}
+
+void ZeitDatei::vorfallBeschreiben(bool zurueck) {
+    const QString datei = QFileInfo(m_pfad).fileName();
+    QString text;
+    switch (m_offen) {
+    case Aenderung::Geloescht:
+        text = QStringLiteral("%1 wurde während des Laufs gelöscht.").arg(datei);
+        break;
+    case Aenderung::Ersetzt:
+        text = QStringLiteral("%1 wurde während des Laufs durch eine andere Datei ersetzt.").arg(datei);
+        break;
+    case Aenderung::Gekuerzt:
+    case Aenderung::Keine:
+        text = QStringLiteral("%1 wurde während des Laufs von aussen gekürzt.").arg(datei);
+        break;
+    }
+    qsizetype zeilen = m_inhalt.count('\n');
+    if (!m_inhalt.isEmpty() && !m_inhalt.endsWith('\n')) ++zeilen;
+    const QString seit = m_seitWann.isEmpty() ? QString() : QLatin1Char(' ') + m_seitWann;
+    if (zurueck)
+        text += zeilen == 0 ? QStringLiteral(" Sie wurde leer neu angelegt; sie hielt noch keine Zeile.")
+                            : QStringLiteral(" Alle %1 Zeile(n)%2 wurden wieder hineingeschrieben.")
+                                  .arg(zeilen)
+                                  .arg(seit);
+    else
+        text += QStringLiteral(" Die %1 Zeile(n)%2 sind im Speicher und werden jede Sekunde wieder "
+                               "geschrieben: %3")
+                    .arg(zeilen)
+                    .arg(seit, m_fehler);
+    if (!m_beiseite.isEmpty())
+        text += QStringLiteral(" Die Datei, die an ihrer Stelle lag, heisst jetzt %1.")
+                    .arg(QFileInfo(m_beiseite).fileName());
+    m_vorfall = text;
+}
+
+bool ZeitDatei::wiederherstellen(Aenderung was) {
+    if (m_offen == Aenderung::Keine) m_offen = was;
+    schliessen();
+    const QByteArray name = QFile::encodeName(m_pfad);
+
+    // Whatever now stands under the name is kept, unless it is only a part of what the station
+    // wrote: it goes aside under a name of its own, by rename, so nothing of it is read or lost.
+    struct stat st {};
+    if (::stat(name.constData(), &st) == 0 && st.st_size > 0) {
+        QByteArray fremd;
+        const bool teil = lesenAb(name, 0, static_cast<qsizetype>(st.st_size), &fremd) &&
+                          m_inhalt.startsWith(fremd);
+        if (!teil) {
+            const QFileInfo fi(m_pfad);
+            const QString stamm = fi.completeBaseName() + QStringLiteral("_ersetzt_") +
+                                  QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_hhmmss"));
+            QString beiseite = fi.dir().filePath(stamm + QStringLiteral(".txt"));
+            for (int i = 2; QFileInfo::exists(beiseite); ++i)
+                beiseite = fi.dir().filePath(stamm + QStringLiteral("_%1.txt").arg(i));
+            if (::rename(name.constData(), QFile::encodeName(beiseite).constData()) != 0) {
+                fehlerMerken("kann nicht beiseite gelegt werden", errno);
+                vorfallBeschreiben(false);
+                return false;
+            }
+            m_beiseite = beiseite;
+        }
+    }
+
+    QString grund;
+    if (!text::writeFileAtomically(m_pfad, m_inhalt, &grund)) {
+        m_fehler = QStringLiteral("%1 kann nicht neu geschrieben werden (%2)")
+                       .arg(QFileInfo(m_pfad).fileName(), grund);
+        vorfallBeschreiben(false);
+        return false;
+    }
+    const int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd < 0 || !identitaetMerken(fd)) {
+        fehlerMerken("kann nicht geöffnet werden", errno);
+        if (fd >= 0) ::close(fd);
+        vorfallBeschreiben(false);
+        return false;
+    }
+    m_fd = fd;
+    m_teilweise = false;
+    m_fehler.clear();
+    vorfallBeschreiben(true);
+    m_offen = Aenderung::Keine;
+    m_beiseite.clear();
+    return true;
+}
+
+bool ZeitDatei::schreibeEine(const QByteArray& zeile) {
+    if (m_fd < 0 || m_offen != Aenderung::Keine) {
+        if (!oeffnen()) return false;
+    } else if (!pruefen()) {
+        return false;
+    }
     if (m_teilweise) {
-        if (::ftruncate(m_fd, m_groesse) != 0) {
+        if (::ftruncate(m_fd, static_cast<off_t>(m_inhalt.size())) != 0) {
             fehlerMerken("kann nicht gekürzt werden", errno);
             schliessen();
             return false;
@@ -95,7 +242,8 @@ bool ZeitDatei::schreibeEine(const QByteArray& zeile, bool nochmal) {
     }
     QByteArray bytes;
     const QByteArray* daten = &zeile;
-    if (m_zeilenendeFehlt) {
+    if (!m_inhalt.isEmpty() && !m_inhalt.endsWith('\n')) {
+        // A power cut can leave the last line without its end; the next line must not run into it.
         bytes = QByteArrayLiteral("\r\n") + zeile;
         daten = &bytes;
     }
@@ -122,15 +270,14 @@ bool ZeitDatei::schreibeEine(const QByteArray& zeile, bool nochmal) {
         schliessen();
         return false;
     }
-    struct stat st {};
-    if (::fstat(m_fd, &st) == 0 && st.st_nlink == 0 && nochmal) {
-        // The file was deleted from outside while open: the line went into a file nobody can read.
-        // Start a new file under the name and write the line there.
-        schliessen();
-        return schreibeEine(zeile, false);
+    m_inhalt.append(*daten);
+    // Deleted or replaced while the line was written: it went where nobody reads it, so the whole
+    // content, this line included, goes back under the name.
+    const Aenderung a = aenderung();
+    if (a != Aenderung::Keine && !wiederherstellen(a)) {
+        m_inhalt.chop(daten->size());
+        return false;
     }
-    m_groesse += daten->size();
-    m_zeilenendeFehlt = false;
     m_fehler.clear();
     return true;
 }
@@ -158,14 +305,18 @@ QByteArray ZeitDatei::wartendeBytes() const {
 }
 
 bool ZeitDatei::leeren() {
-    if (m_fd < 0 && !oeffnen()) return false;
+    // Emptied is what stands under the name: a file put there from outside is set aside first.
+    if (m_fd < 0 || m_offen != Aenderung::Keine) {
+        if (!oeffnen()) return false;
+    } else if (!pruefen()) {
+        return false;
+    }
     if (::ftruncate(m_fd, 0) != 0 || m_zugriff.fdatasync(m_fd) != 0) {
         fehlerMerken("kann nicht geleert werden", errno);
         return false;
     }
-    m_groesse = 0;
+    m_inhalt.clear();
     m_teilweise = false;
-    m_zeilenendeFehlt = false;
     m_wartend.clear();
     m_fehler.clear();
     return true;

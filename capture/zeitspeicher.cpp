@@ -76,8 +76,10 @@ QStringList listeTeilen(const QString& liste) {
 
 Zeitspeicher::Zeitspeicher(const QString& verzeichnis)
     : m_verzeichnis(verzeichnis),
-      m_laufzeiten(tbl::resolvePath(verzeichnis, QStringLiteral("Laufzeiten.tx$"))),
-      m_startzeiten(tbl::resolvePath(verzeichnis, QStringLiteral("Startzeiten.tx$"))),
+      m_laufzeiten(tbl::resolvePath(verzeichnis, QStringLiteral("Laufzeiten.tx$")),
+                   QStringLiteral("seit dem letzten Export")),
+      m_startzeiten(tbl::resolvePath(verzeichnis, QStringLiteral("Startzeiten.tx$")),
+                    QStringLiteral("seit dem letzten \"Speicher initialisieren\"")),
       m_eintraege(static_cast<std::size_t>(MaxStarts) + 1) {}
 
 void Zeitspeicher::StartspeicherLoeschen() {
@@ -204,6 +206,24 @@ QString Zeitspeicher::schreibFehler() const {
     return m_startzeiten.fehler();
 }
 
+bool Zeitspeicher::pruefen() {
+    const bool lauf = m_laufzeiten.pruefen();
+    const bool start = m_startzeiten.pruefen();
+    return lauf && start;
+}
+
+QString Zeitspeicher::vorfaelle() const {
+    QStringList l;
+    for (const ZeitDatei* d : {&m_laufzeiten, &m_startzeiten})
+        if (!d->vorfall().isEmpty()) l.append(d->vorfall());
+    return l.join(QLatin1Char('\n'));
+}
+
+void Zeitspeicher::vorfaelleQuittieren() {
+    m_laufzeiten.vorfallQuittieren();
+    m_startzeiten.vorfallQuittieren();
+}
+
 bool Zeitspeicher::nachholen() {
     const bool lauf = m_laufzeiten.nachholen();
     const bool start = m_startzeiten.nachholen();
@@ -218,6 +238,13 @@ QString Zeitspeicher::backupPfad(const QString& dateiname, DatumZeit t) const {
 Zeitspeicher::Ergebnis Zeitspeicher::exportieren(const QString& ziel, DatumZeit t) {
     Ergebnis e;
     m_startzeiten.nachholen();
+    // A working file deleted or replaced from outside is written back first: the export copies it.
+    if (!m_laufzeiten.pruefen()) {
+        e.ok = false;
+        e.fehler = QStringLiteral("Die Zeiten wurden nicht exportiert: %1\r%2")
+                       .arg(m_laufzeiten.vorfall(), m_laufzeiten.fehler());
+        return e;
+    }
     if (!m_laufzeiten.nachholen()) {
         e.ok = false;
         e.fehler = QStringLiteral(
@@ -255,19 +282,14 @@ Zeitspeicher::Ergebnis Zeitspeicher::exportieren(const QString& ziel, DatumZeit 
 Zeitspeicher::Ergebnis Zeitspeicher::initialisieren(DatumZeit t) {
     Ergebnis e;
     m_laufzeiten.nachholen();
-    QByteArray inhalt;
-    QFile datei(m_laufzeiten.pfad());
-    if (datei.exists()) {
-        if (!datei.open(QIODevice::ReadOnly)) {
-            e.ok = false;
-            e.fehler =
-                QStringLiteral("Laufzeiten.tx$ kann nicht gelesen werden (%1). Es wurde nichts gelöscht.")
-                    .arg(datei.errorString());
-            return e;
-        }
-        inhalt = datei.readAll();
+    if (!m_laufzeiten.istOffen() && !m_laufzeiten.oeffnen()) {
+        e.ok = false;
+        e.fehler = m_laufzeiten.fehler() + QStringLiteral(". Es wurde nichts gelöscht.");
+        return e;
     }
-    inhalt.append(m_laufzeiten.wartendeBytes());
+    // The backup comes from what the station keeps of the file, so it is whole even when the file
+    // was deleted or replaced from outside.
+    QByteArray inhalt = m_laufzeiten.inhalt() + m_laufzeiten.wartendeBytes();
     if (!inhalt.isEmpty()) {
         const QString backup = backupPfad(QStringLiteral("Laufzeiten.txt"), t);
         QString grund;

@@ -85,6 +85,12 @@ public:
     int wartend() const { return m_laufzeiten.wartend() + m_startzeiten.wartend(); }
     QString schreibFehler() const;
     bool nachholen();
+    // Looks whether both files are still the ones the station writes and writes back a file deleted,
+    // replaced or cut shorter from outside (ZeitDatei::pruefen). False while one is not back.
+    bool pruefen();
+    // What happened to the files from outside, in German, one line each; "" when nothing did.
+    QString vorfaelle() const;
+    void vorfaelleQuittieren();
 
     struct Ergebnis {
         bool ok = true;

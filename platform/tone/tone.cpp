@@ -3,14 +3,19 @@
 #include <alsa/asoundlib.h>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdarg>
+#include <deque>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 namespace port {
 namespace {
 
-// Every call runs on the capture station's one user-interface thread; the mutex only keeps the
-// settings whole should a second thread ever play.
+// The settings are set on the caller's thread and read on the player's thread: the mutex keeps
+// them whole.
 std::mutex g_mutex;
 std::int32_t g_rate = 44100;
 std::int32_t g_bytes = 2;
@@ -93,16 +98,19 @@ bool deviceAvailable(std::string* reason) {
     return true;
 }
 
-void SOUNDOUT(const void* buffer, std::int32_t samples) {
-    if (samples <= 0 || buffer == nullptr) return;
-    std::int32_t rate, bytes;
-    std::string name;
+namespace {
+
+std::function<void()> g_beforePlay;
+
+// Plays one buffer on the calling thread and returns when the device has played it.
+void playNow(const void* buffer, std::int32_t samples, std::int32_t rate, std::int32_t bytes,
+             const std::string& name) {
+    std::function<void()> hook;
     {
         std::lock_guard<std::mutex> lock(g_mutex);
-        rate = g_rate;
-        bytes = g_bytes;
-        name = g_device;
+        hook = g_beforePlay;
     }
+    if (hook) hook();
 
     PcmCloser holder;
     int rc = openDevice(name, holder);
@@ -140,6 +148,100 @@ void SOUNDOUT(const void* buffer, std::int32_t samples) {
     // Blocks until every queued sample has been played: the caller frees the buffer afterwards.
     rc = snd_pcm_drain(holder.pcm);
     if (rc < 0) report(reasonText("Der Ton konnte nicht ausgegeben werden", rc));
+}
+
+} // namespace
+
+void SOUNDOUT(const void* buffer, std::int32_t samples) {
+    if (samples <= 0 || buffer == nullptr) return;
+    std::int32_t rate, bytes;
+    std::string name;
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        rate = g_rate;
+        bytes = g_bytes;
+        name = g_device;
+    }
+    playNow(buffer, samples, rate, bytes, name);
+}
+
+void setBeforePlay(std::function<void()> hook) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_beforePlay = std::move(hook);
+}
+
+// Shared by the player and its thread: should a device hang in its drain, the player's owner
+// goes on without it and the thread ends on its own later.
+struct Player::State {
+    struct Buffer {
+        std::vector<unsigned char> data;
+        std::int32_t samples = 0;
+        std::int32_t rate = 0;
+        std::int32_t bytes = 0;
+        std::string device;
+    };
+    static constexpr std::size_t MaxQueued = 8;
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<Buffer> queue;
+    bool playing = false;
+    bool stop = false;
+    bool finished = false;
+
+    void run() {
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+            changed.wait(lock, [this] { return stop || !queue.empty(); });
+            if (stop) break;
+            Buffer b = std::move(queue.front());
+            queue.pop_front();
+            playing = true;
+            lock.unlock();
+            playNow(b.data.data(), b.samples, b.rate, b.bytes, b.device);
+            lock.lock();
+            playing = false;
+            changed.notify_all();
+        }
+        finished = true;
+        changed.notify_all();
+    }
+};
+
+Player::Player() : m_state(std::make_shared<State>()) {
+    std::thread([state = m_state] { state->run(); }).detach();
+}
+
+Player::~Player() {
+    std::unique_lock<std::mutex> lock(m_state->mutex);
+    m_state->queue.clear();
+    m_state->stop = true;
+    m_state->changed.notify_all();
+    m_state->changed.wait_for(lock, std::chrono::seconds(1), [this] { return m_state->finished; });
+}
+
+void Player::play(const void* buffer, std::int32_t samples) {
+    if (samples <= 0 || buffer == nullptr) return;
+    State::Buffer b;
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        b.rate = g_rate;
+        b.bytes = g_bytes;
+        b.device = g_device;
+    }
+    b.samples = samples;
+    const auto* p = static_cast<const unsigned char*>(buffer);
+    b.data.assign(p, p + static_cast<std::size_t>(samples) * static_cast<std::size_t>(b.bytes));
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    if (m_state->queue.size() >= State::MaxQueued) return;
+    m_state->queue.push_back(std::move(b));
+    m_state->changed.notify_all();
+}
+
+bool Player::waitIdle(int timeoutMs) {
+    std::unique_lock<std::mutex> lock(m_state->mutex);
+    return m_state->changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                     [this] { return m_state->queue.empty() && !m_state->playing; });
 }
 
 } // namespace port

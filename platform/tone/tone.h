@@ -4,6 +4,7 @@
 // Knows nothing of what is played.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace port {
@@ -31,5 +32,30 @@ void setErrorHandler(ErrorHandler handler);
 // Opens the device for playback and closes it again: whether a tone can be played at all.
 // *reason gets the German text of the failure.
 bool deviceAvailable(std::string* reason = nullptr);
+
+// Plays buffers one after the other on a thread of its own, which alone opens the sound device:
+// play() queues a copy of the samples and returns at once, so the caller's thread never waits for
+// the sound. Failures go to the error handler, called on the player's thread.
+class Player {
+public:
+    Player();
+    // Waits for the buffer playing now (at most about a second) and drops those still queued.
+    ~Player();
+    Player(const Player&) = delete;
+    Player& operator=(const Player&) = delete;
+
+    // Queues `samples` mono samples from buffer with the rate, width and device set now. The
+    // queue holds a few tones; more are dropped (a confirmation that would come seconds late).
+    void play(const void* buffer, std::int32_t samples);
+    // Waits until the queue is empty and nothing plays; false after timeoutMs.
+    bool waitIdle(int timeoutMs);
+
+private:
+    struct State;
+    std::shared_ptr<State> m_state;
+};
+
+// Test hook: called on the playing thread just before a buffer goes to the device (nullptr: none).
+void setBeforePlay(std::function<void()> hook);
 
 } // namespace port
