@@ -13,14 +13,23 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
+#include "tests/common/testutil.h"
+
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <deque>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using erfassung::DatumZeit;
@@ -51,6 +60,7 @@ protected:
     }
     void TearDown() override {
         fenster.reset();
+        port::setBeforePlay(nullptr);
         ui::setInterceptor(nullptr);
         port::setDevice("default");
         QDir::setCurrent(alterOrt);
@@ -81,6 +91,19 @@ protected:
         fenster->edStartnummer->setFocus();
         QTest::keyClicks(fenster->edStartnummer, nummer);
         QTest::keyClick(fenster->edStartnummer, Qt::Key_Return);
+    }
+    // Runs `tun` on the program's own question box once it is open: it is modal, so the test
+    // reaches it from that box's event loop.
+    static void beiBox(std::function<void(QMessageBox*)> tun, int versuche = 200) {
+        QTimer::singleShot(5, [tun = std::move(tun), versuche] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box && box->isVisible())
+                tun(box);
+            else if (versuche > 0)
+                beiBox(tun, versuche - 1);
+            else
+                ADD_FAILURE() << "no question box was shown";
+        });
     }
     QByteArray laufzeiten() const { return lesen(daten.filePath(QStringLiteral("Laufzeiten.tx$"))); }
     QByteArray startzeiten() const { return lesen(daten.filePath(QStringLiteral("Startzeiten.tx$"))); }
@@ -143,7 +166,8 @@ TEST_F(FensterTest, WithoutSoundDeviceTheToneIsSwitchedOffQuietly) {
     // Ticked again by the operator: the failed tone switches it off again, still without a box.
     f.cbSignal->setChecked(true);
     einlauf(dz(2024, 5, 18, 10, 0, 0, 0), QStringLiteral("5"));
-    EXPECT_FALSE(f.cbSignal->isChecked());
+    // The tone plays on its own thread; its failure reaches the window a moment later.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !f.cbSignal->isChecked(); }, 5000));
     EXPECT_EQ(laufzeiten(), QByteArray("5;10:00:00:000\r\n"));
     EXPECT_TRUE(boxen.empty()) << boxTexte().join(QLatin1Char('|')).toStdString();
 }
@@ -318,10 +342,16 @@ TEST_F(FensterTest, AFailedWriteIsKeptRetriedAndShownInRedUntilOnDisk) {
     EXPECT_EQ(laufzeiten(), QByteArray());
     EXPECT_TRUE(boxen.empty()) << "no box stops the operator during a race";
     // Closing now would lose them: the operator is asked, and No keeps the window open.
-    antworten = {ui::Answer::No};
+    QString frage;
+    beiBox([&](QMessageBox* box) {
+        frage = box->text();
+        EXPECT_EQ(box->icon(), QMessageBox::Warning);
+        EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::No)) << "Enter keeps the lines";
+        box->button(QMessageBox::No)->click();
+    });
     EXPECT_FALSE(f.close());
-    ASSERT_EQ(boxen.size(), 1u);
-    EXPECT_EQ(boxen[0].kind, ui::Kind::Warning);
+    EXPECT_TRUE(frage.startsWith(QStringLiteral("2 Zeile(n) konnten noch nicht gespeichert werden"))) << frage.toStdString();
+    EXPECT_TRUE(f.isVisible());
     voll = false;
     f.TimerStartuebernahmeTimer();
     EXPECT_TRUE(f.lbSchreibwarnung->isHidden());
@@ -386,6 +416,185 @@ TEST_F(FensterTest, HistoryIsEmptiedWhenItHoldsMoreThan1000Lines) {
     EXPECT_EQ(f.Historie().size(), 1001);
     f.btEinlaufClick();
     EXPECT_EQ(f.Historie().size(), 1);
+}
+
+// Two runners finish close together: the operator presses Enter twice, 20 ms apart, with the tone
+// switched on. ALSA's null device takes a buffer at once, so the hook holds each tone for the 50 ms
+// a sound card takes to play it. The second time must not wait for the first tone.
+TEST_F(FensterTest, TwoQuickFinishesGetTimesAsFarApartAsTheKeyPresses) {
+    std::atomic<int> toene{0};
+    QByteArray beimErstenTon;
+    port::setBeforePlay([&] {
+        if (toene++ == 0) beimErstenTon = laufzeiten();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    });
+    fenster = std::make_unique<TFormZeiterfassung>(); // the system clock
+    TFormZeiterfassung& f = *fenster;
+    f.show();
+    ASSERT_TRUE(f.cbSignal->isChecked());
+    f.edStartnummer->setFocus();
+    QTest::keyClicks(f.edStartnummer, QStringLiteral("1"));
+    const auto t0 = std::chrono::steady_clock::now();
+    QTest::keyClick(f.edStartnummer, Qt::Key_Return);
+    QTest::keyClicks(f.edStartnummer, QStringLiteral("2"));
+    std::this_thread::sleep_until(t0 + std::chrono::milliseconds(20));
+    QTest::keyClick(f.edStartnummer, Qt::Key_Return);
+    ASSERT_TRUE(f.Tonspieler().waitIdle(5000));
+
+    const QStringList zeilen = QString::fromLatin1(laufzeiten()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(zeilen.size(), 2);
+    const auto ms = [](const QString& zeile) {
+        const QStringList t = zeile.section(QLatin1Char(';'), 1).split(QLatin1Char(':'));
+        return ((t[0].toInt() * 60 + t[1].toInt()) * 60 + t[2].toInt()) * 1000 + t[3].toInt();
+    };
+    int abstand = ms(zeilen[1]) - ms(zeilen[0]);
+    if (abstand < 0) abstand += 86400000; // across midnight
+    EXPECT_GE(abstand, 19);
+    EXPECT_LT(abstand, 45) << "the second finish's time waited for the first tone";
+    EXPECT_EQ(toene.load(), 2) << "every finish is confirmed by its tone";
+    EXPECT_TRUE(beimErstenTon.startsWith("1;")) << "the line is on disk before its tone";
+}
+
+// The operator closes the station while the disk refuses two lines, and leaves the question open
+// while the disk comes back: its count follows, and once nothing waits it closes and so does the
+// station, since nothing is lost any more.
+TEST_F(FensterTest, QuestionOnClosingFollowsTheWaitingLinesAndClosesWhenNoneWait) {
+    TFormZeiterfassung& f = starten();
+    int erlaubt = 0; // writes the disk takes before it refuses again
+    f.Speicher().Laufzeiten().setZugriff({[&erlaubt](int fd, const void* p, size_t n) -> ssize_t {
+                                              if (erlaubt <= 0) {
+                                                  errno = ENOSPC;
+                                                  return -1;
+                                              }
+                                              --erlaubt;
+                                              return ::write(fd, p, n);
+                                          },
+                                          [](int fd) { return ::fdatasync(fd); }});
+    einlauf(dz(2024, 5, 18, 10, 0, 0, 0), QStringLiteral("1"));
+    einlauf(dz(2024, 5, 18, 10, 0, 1, 0), QStringLiteral("2"));
+    ASSERT_EQ(f.Speicher().wartend(), 2);
+    QStringList fragen;
+    beiBox([&](QMessageBox* box) {
+        fragen.append(box->text());
+        erlaubt = 1;
+        f.TimerStartuebernahmeTimer(); // the retry of the next second: one line gets through
+        fragen.append(box->text());
+        EXPECT_TRUE(box->isVisible());
+        erlaubt = 100;
+        f.TimerStartuebernahmeTimer(); // and the other
+    });
+    EXPECT_TRUE(f.close());
+    ASSERT_EQ(fragen.size(), 2);
+    EXPECT_TRUE(fragen[0].startsWith(QStringLiteral("2 Zeile(n)"))) << fragen[0].toStdString();
+    EXPECT_TRUE(fragen[1].startsWith(QStringLiteral("1 Zeile(n)"))) << fragen[1].toStdString();
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_EQ(laufzeiten(), QByteArray("1;10:00:00:000\r\n2;10:00:01:000\r\n"));
+}
+
+// During the race the working file is deleted, then replaced by another file. Every acknowledged
+// line is back in it, in order and once, the red bar says what happened, no box stops the operator,
+// and the export holds everything.
+TEST_F(FensterTest, WorkingFileDeletedOrReplacedDuringTheRaceGetsEveryLineBack) {
+    TFormZeiterfassung& f = starten();
+    startsignal(dz(2024, 5, 18, 9, 0, 0, 0), QString(), QStringLiteral("A"));
+    einlauf(dz(2024, 5, 18, 10, 0, 0, 0), QStringLiteral("1"));
+    einlauf(dz(2024, 5, 18, 10, 0, 1, 0), QStringLiteral("2"));
+    QByteArray bestaetigt = laufzeiten();
+    ASSERT_EQ(bestaetigt, QByteArray("Startzeit;09:00:00:000;Kategorie A\r\n1;10:00:00:000\r\n2;10:00:01:000\r\n"));
+    const QString lauf = daten.filePath(QStringLiteral("Laufzeiten.tx$"));
+
+    ASSERT_TRUE(QFile::remove(lauf));
+    einlauf(dz(2024, 5, 18, 10, 0, 2, 0), QStringLiteral("3"));
+    bestaetigt += "3;10:00:02:000\r\n";
+    EXPECT_EQ(laufzeiten(), bestaetigt);
+    EXPECT_FALSE(f.lbSchreibwarnung->isHidden());
+    EXPECT_TRUE(f.lbSchreibwarnung->text().startsWith(QStringLiteral(
+        "Laufzeiten.tx$ wurde während des Laufs gelöscht. Alle 3 Zeile(n) seit dem letzten Export wurden "
+        "wieder hineingeschrieben.")))
+        << f.lbSchreibwarnung->text().toStdString();
+
+    // Replaced between two finishes: the check of the next second notices it.
+    const QString fremd = daten.filePath(QStringLiteral("fremd.txt"));
+    testhelfer::schreiben(fremd, "alt;08:00:00:000\r\n");
+    ASSERT_EQ(::rename(QFile::encodeName(fremd).constData(), QFile::encodeName(lauf).constData()), 0);
+    f.TimerStartuebernahmeTimer();
+    EXPECT_EQ(laufzeiten(), bestaetigt);
+    const QStringList beiseite =
+        QDir(daten.path()).entryList({QStringLiteral("Laufzeiten_ersetzt_*.txt")}, QDir::Files);
+    ASSERT_EQ(beiseite.size(), 1);
+    EXPECT_EQ(lesen(daten.filePath(beiseite.first())), QByteArray("alt;08:00:00:000\r\n"));
+    EXPECT_TRUE(f.lbSchreibwarnung->text().contains(QStringLiteral("durch eine andere Datei ersetzt")));
+    EXPECT_TRUE(f.lbSchreibwarnung->text().contains(beiseite.first()));
+    einlauf(dz(2024, 5, 18, 10, 0, 3, 0), QStringLiteral("4"));
+    bestaetigt += "4;10:00:03:000\r\n";
+    EXPECT_EQ(laufzeiten(), bestaetigt);
+
+    // The start-time file, too.
+    ASSERT_TRUE(QFile::remove(daten.filePath(QStringLiteral("Startzeiten.tx$"))));
+    f.TimerStartuebernahmeTimer();
+    EXPECT_EQ(startzeiten(), QByteArray("Startzeit;09:00:00:000;Kategorie A\r\n"));
+    EXPECT_TRUE(f.lbSchreibwarnung->text().contains(QStringLiteral("Startzeiten.tx$ wurde während des Laufs gelöscht.")));
+    EXPECT_TRUE(boxen.empty()) << boxTexte().join(QLatin1Char('|')).toStdString();
+
+    // The operator has read it: a click takes the bar away.
+    QTest::mouseClick(f.lbSchreibwarnung, Qt::LeftButton);
+    EXPECT_TRUE(f.lbSchreibwarnung->isHidden());
+
+    QTemporaryDir ziele;
+    const QString ziel = ziele.filePath(QStringLiteral("Lauf1.txt"));
+    f.SpeichernDialog = [&] { return ziel; };
+    QTest::mouseClick(f.btZeitenSpeichern, Qt::LeftButton);
+    EXPECT_EQ(lesen(ziel), bestaetigt);
+    EXPECT_EQ(laufzeiten(), QByteArray());
+}
+
+// A station already runs on the directory (the real program, in a process of its own): a second
+// one is refused with a German message before it touches any file, and can start once the first
+// has ended, here by a kill.
+TEST_F(FensterTest, ASecondStationOnTheSameDirectoryIsRefusedBeforeItTouchesAFile) {
+    const QString lauf = daten.filePath(QStringLiteral("Laufzeiten.tx$"));
+    testhelfer::schreiben(lauf, "1;10:00:00:000\r\n");
+    QProcess erste;
+    erste.setWorkingDirectory(daten.path());
+    QProcessEnvironment umgebung = QProcessEnvironment::systemEnvironment();
+    umgebung.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    erste.setProcessEnvironment(umgebung);
+    erste.start(testutil::binaryDir() + QStringLiteral("/bin/TirraskoPro"), {});
+    ASSERT_TRUE(erste.waitForStarted());
+    // The start-up ends with Startzeiten.tx$.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(daten.filePath(QStringLiteral("Startzeiten.tx$"))); },
+                                20000));
+    const auto stand = [this] {
+        QStringList s;
+        for (const QFileInfo& fi : QDir(daten.path()).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                                                                    QDir::Name)) {
+            struct stat st {};
+            ::stat(QFile::encodeName(fi.filePath()).constData(), &st);
+            s.append(QStringLiteral("%1 %2 %3.%4 %5")
+                         .arg(fi.fileName())
+                         .arg(st.st_size)
+                         .arg(st.st_mtim.tv_sec)
+                         .arg(st.st_mtim.tv_nsec)
+                         .arg(QString::fromLatin1(lesen(fi.filePath()).toHex())));
+        }
+        return s;
+    };
+    const QStringList vorher = stand();
+
+    fenster = stationOeffnen();
+    EXPECT_EQ(fenster, nullptr);
+    ASSERT_EQ(boxen.size(), 1u);
+    EXPECT_EQ(boxen[0].kind, ui::Kind::Error);
+    EXPECT_TRUE(boxen[0].text.contains(QStringLiteral("läuft bereits eine Zeiterfassung"))) << boxen[0].text.toStdString();
+    EXPECT_EQ(stand(), vorher);
+    EXPECT_EQ(erste.state(), QProcess::Running);
+
+    erste.kill();
+    ASSERT_TRUE(erste.waitForFinished());
+    fenster = stationOeffnen();
+    ASSERT_NE(fenster, nullptr);
+    EXPECT_EQ(boxen.size(), 1u);
+    EXPECT_EQ(laufzeiten(), QByteArray("1;10:00:00:000\r\n"));
 }
 
 // --- participant display and table replacement ---------------------------------------------
@@ -559,6 +768,46 @@ TEST_F(FensterTest, TableReplacementKeepsOneFilePerTableAndRefusesTheDataDirecto
     f.OeffnenDialog = [&] { return neu.filePath(QStringLiteral("Kategorien.dbf")); };
     f.DateiDBaktualisierenClick();
     EXPECT_EQ(boxTexte(), QStringList({QStringLiteral("Die Datenbank mit den Kategorien wurde ersetzt.")}));
+}
+
+// A participant file that cannot be replaced (here marked read-only) must not leave the others
+// replaced: the three files change together or not at all.
+TEST_F(FensterTest, TableReplacementChangesTheThreeParticipantFilesAllOrNone) {
+    tabellenAnlegen(daten.path());
+    QTemporaryDir neu;
+    tabellenAnlegen(neu.path());
+    {
+        tbl::Table t;
+        t.setFileName(neu.filePath(QStringLiteral("Teilnehmer.DBF")));
+        t.open(tbl::OpenMode::Exclusive);
+        t.append();
+        t.field(QStringLiteral("LISTNAME")).setAsString(QStringLiteral("Nachgemeldet Ida"));
+        t.field(QStringLiteral("STARTNUM")).setAsInteger(77);
+        t.field(QStringLiteral("MEMO1")).setAsString(QStringLiteral("neu"));
+        t.post();
+        t.close();
+    }
+    std::vector<QByteArray> vorher;
+    for (const char* endung : {"DBF", "DBT", "MDX"})
+        vorher.push_back(lesen(daten.filePath(QStringLiteral("Teilnehmer.") + QLatin1String(endung))));
+    ASSERT_EQ(::chmod(QFile::encodeName(daten.filePath(QStringLiteral("Teilnehmer.MDX"))).constData(), 0444), 0);
+
+    TFormZeiterfassung& f = starten();
+    f.cbActivateDatabase->setChecked(true);
+    f.OeffnenDialog = [&] { return neu.filePath(QStringLiteral("Teilnehmer.DBF")); };
+    f.DateiDBaktualisierenClick();
+    ASSERT_FALSE(boxen.empty());
+    EXPECT_EQ(boxen[0].kind, ui::Kind::Error);
+    EXPECT_TRUE(boxen[0].text.startsWith(
+        QStringLiteral("Die Teilnehmerdateien konnten nicht kopiert werden; die bisherigen bleiben unverändert.")))
+        << boxen[0].text.toStdString();
+    int i = 0;
+    for (const char* endung : {"DBF", "DBT", "MDX"})
+        EXPECT_EQ(lesen(daten.filePath(QStringLiteral("Teilnehmer.") + QLatin1String(endung))), vorher[i++])
+            << endung << " was replaced alone";
+    EXPECT_EQ(f.lbTeilnehmerzahl->text(), QStringLiteral("2 Teilnehmer"));
+    EXPECT_TRUE(QDir(daten.path()).entryList({QStringLiteral("*~")}, QDir::Files | QDir::Hidden).isEmpty())
+        << "no temporary file is left";
 }
 
 } // namespace

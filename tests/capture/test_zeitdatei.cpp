@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <functional>
 #include <unistd.h>
 
 using erfassung::DateiZugriff;
@@ -130,14 +131,100 @@ TEST_F(ZeitDateiTest, UnopenableFileKeepsLinesUntilItCanBeOpened) {
     EXPECT_EQ(lesen(sub + QStringLiteral("/Laufzeiten.tx$")), QByteArray("7;11:00:00:000\r\n"));
 }
 
-TEST_F(ZeitDateiTest, FileDeletedFromOutsideIsStartedAgainWithTheLine) {
+// During a race something outside deletes the file, puts another in its place or cuts it. The
+// station notices it after its next line or at its next check, and the file then holds every line
+// since it was last emptied (those from before the start included), in order and each once. A file
+// found in its place is kept aside, never overwritten; a part of the station's own file is not.
+TEST_F(ZeitDateiTest, FileChangedFromOutsideGetsEveryLineBackInOrderOnce) {
+    const auto ersetzen = [this](const QByteArray& inhalt) {
+        const QString neu = dir.filePath(QStringLiteral("neu.txt"));
+        testhelfer::schreiben(neu, inhalt);
+        ASSERT_TRUE(::rename(QFile::encodeName(neu).constData(), QFile::encodeName(pfad()).constData()) == 0);
+    };
+    struct Fall {
+        const char* name;
+        std::function<void()> aendern;
+        const char* vorfall;
+        QByteArray beiseite; // what the file put in its place held, when it must be kept
+    };
+    const std::vector<Fall> faelle = {
+        {"deleted", [&] { ASSERT_TRUE(QFile::remove(pfad())); }, "gelöscht", {}},
+        {"renamed away", [&] { ASSERT_TRUE(QFile::rename(pfad(), dir.filePath(QStringLiteral("weg.txt")))); },
+         "gelöscht", {}},
+        {"replaced by another file", [&] { ersetzen("fremd;12:00:00:000\r\n"); },
+         "durch eine andere Datei ersetzt", "fremd;12:00:00:000\r\n"},
+        {"deleted and made again empty", [&] { ersetzen(QByteArray()); }, "durch eine andere Datei ersetzt", {}},
+        {"cut to a part of itself", [&] { ASSERT_TRUE(::truncate(QFile::encodeName(pfad()).constData(), 20) == 0); },
+         "von aussen gekürzt", {}},
+        {"overwritten in place", [&] { testhelfer::schreiben(pfad(), "x\r\n"); }, "von aussen gekürzt", "x\r\n"},
+    };
+    for (const Fall& fall : faelle) {
+        for (const bool durchPruefen : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << fall.name << (durchPruefen ? ", noticed by the check"
+                                                                            : ", noticed by the next line"));
+            for (const QString& f : QDir(dir.path()).entryList(QDir::Files))
+                QFile::remove(dir.filePath(f));
+            testhelfer::schreiben(pfad(), "0;09:00:00:000\r\n");
+            ZeitDatei d(pfad(), QStringLiteral("seit dem letzten Export"));
+            ASSERT_TRUE(d.oeffnen());
+            ASSERT_TRUE(d.schreiben(QStringLiteral("1;10:00:00:000")));
+            ASSERT_TRUE(d.schreiben(QStringLiteral("2;10:00:01:000")));
+            const QByteArray bisher("0;09:00:00:000\r\n1;10:00:00:000\r\n2;10:00:01:000\r\n");
+            fall.aendern();
+            EXPECT_TRUE(d.vorfall().isEmpty());
+            if (durchPruefen) {
+                ASSERT_TRUE(d.pruefen());
+                EXPECT_EQ(lesen(pfad()), bisher);
+            }
+            ASSERT_TRUE(d.schreiben(QStringLiteral("3;10:00:02:000")));
+            ASSERT_TRUE(d.schreiben(QStringLiteral("4;10:00:03:000")));
+            EXPECT_EQ(lesen(pfad()), bisher + "3;10:00:02:000\r\n4;10:00:03:000\r\n");
+            EXPECT_TRUE(d.vorfall().startsWith(QStringLiteral("Laufzeiten.tx$ wurde während des Laufs ")) &&
+                        d.vorfall().contains(QString::fromUtf8(fall.vorfall)))
+                << d.vorfall().toStdString();
+            EXPECT_TRUE(d.vorfall().contains(QStringLiteral("Alle 3 Zeile(n) seit dem letzten Export wurden wieder "
+                                                            "hineingeschrieben")))
+                << d.vorfall().toStdString();
+            const QStringList beiseite =
+                QDir(dir.path()).entryList({QStringLiteral("Laufzeiten_ersetzt_*.txt")}, QDir::Files);
+            if (fall.beiseite.isEmpty()) {
+                EXPECT_TRUE(beiseite.isEmpty()) << beiseite.join(QLatin1Char(' ')).toStdString();
+            } else {
+                ASSERT_EQ(beiseite.size(), 1);
+                EXPECT_EQ(lesen(dir.filePath(beiseite.first())), fall.beiseite);
+                EXPECT_TRUE(d.vorfall().contains(beiseite.first()));
+            }
+            // A file moved away keeps what it held: no line of the station goes after it.
+            if (QFileInfo::exists(dir.filePath(QStringLiteral("weg.txt")))) {
+                EXPECT_EQ(lesen(dir.filePath(QStringLiteral("weg.txt"))), bisher);
+            }
+            d.vorfallQuittieren();
+            EXPECT_TRUE(d.vorfall().isEmpty());
+            // Emptied by the export: from then on only the new lines count.
+            ASSERT_TRUE(d.leeren());
+            ASSERT_TRUE(d.schreiben(QStringLiteral("5;10:00:04:000")));
+            ASSERT_TRUE(QFile::remove(pfad()));
+            ASSERT_TRUE(d.pruefen());
+            EXPECT_EQ(lesen(pfad()), QByteArray("5;10:00:04:000\r\n"));
+        }
+    }
+}
+
+// The file cannot be written back at once (here a line that the disk refuses right after the
+// deletion): the lines wait in memory, and the retry writes the old content and then them.
+TEST_F(ZeitDateiTest, FileDeletedWhileTheDiskRefusesComesBackWithTheRetry) {
+    Stoerung s;
     ZeitDatei d(pfad());
+    d.setZugriff(s.zugriff());
     ASSERT_TRUE(d.oeffnen());
     ASSERT_TRUE(d.schreiben(QStringLiteral("1;10:00:00:000")));
+    s.fehlschlaege = 1;
+    EXPECT_FALSE(d.schreiben(QStringLiteral("2;10:00:01:000")));
     ASSERT_TRUE(QFile::remove(pfad()));
-    ASSERT_TRUE(d.schreiben(QStringLiteral("2;10:00:01:000")));
-    ASSERT_TRUE(d.schreiben(QStringLiteral("3;10:00:02:000")));
-    EXPECT_EQ(lesen(pfad()), QByteArray("2;10:00:01:000\r\n3;10:00:02:000\r\n"));
+    EXPECT_TRUE(d.nachholen());
+    EXPECT_TRUE(d.schreiben(QStringLiteral("3;10:00:02:000")));
+    EXPECT_EQ(lesen(pfad()), QByteArray("1;10:00:00:000\r\n2;10:00:01:000\r\n3;10:00:02:000\r\n"));
+    EXPECT_TRUE(d.vorfall().contains(QStringLiteral("gelöscht")));
 }
 
 TEST_F(ZeitDateiTest, TornLastLineIsEndedBeforeTheNextLine) {
