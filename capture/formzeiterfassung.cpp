@@ -685,8 +685,9 @@ void TFormZeiterfassung::changeEvent(QEvent* e) {
 }
 
 QString TFormZeiterfassung::beendenFrage() const {
-    return QStringLiteral("%1 Zeile(n) konnten noch nicht gespeichert werden und gehen beim Beenden verloren:\n"
-                          "%2\nTrotzdem beenden?")
+    return QStringLiteral(
+               "%1 Zeile(n) konnten noch nicht gespeichert werden und gehen beim Beenden verloren:\n"
+               "%2\nTrotzdem beenden?")
         .arg(m_speicher->wartend())
         .arg(m_speicher->schreibFehler());
 }

@@ -99,7 +99,9 @@ public:
     QStringList Historie() const;
 
     // The directory's lock, held from before the start-up until the window is gone.
-    void sperreUebernehmen(std::unique_ptr<erfassung::Stationssperre> sperre) { m_sperre = std::move(sperre); }
+    void sperreUebernehmen(std::unique_ptr<erfassung::Stationssperre> sperre) {
+        m_sperre = std::move(sperre);
+    }
     // Where the finish tones play, off this thread.
     port::Player& Tonspieler() { return *m_ton; }
 

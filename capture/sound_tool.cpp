@@ -44,7 +44,8 @@ void TonAnstossen(port::Player& spieler, std::uint16_t frequenz, std::uint16_t a
     // Every finish plays the same tone: its samples are made once.
     static std::vector<std::int16_t> samples;
     static std::uint64_t fuer = ~0ull;
-    const std::uint64_t schluessel = (std::uint64_t{frequenz} << 32) | (std::uint64_t{amplitude} << 16) | dauer;
+    const std::uint64_t schluessel =
+        (std::uint64_t{frequenz} << 32) | (std::uint64_t{amplitude} << 16) | dauer;
     if (schluessel != fuer) {
         samples = TonSamples(frequenz, amplitude, dauer);
         fuer = schluessel;

@@ -185,8 +185,8 @@ bool ZeitDatei::wiederherstellen(Aenderung was) {
     struct stat st {};
     if (::stat(name.constData(), &st) == 0 && st.st_size > 0) {
         QByteArray fremd;
-        const bool teil = lesenAb(name, 0, static_cast<qsizetype>(st.st_size), &fremd) &&
-                          m_inhalt.startsWith(fremd);
+        const bool teil =
+            lesenAb(name, 0, static_cast<qsizetype>(st.st_size), &fremd) && m_inhalt.startsWith(fremd);
         if (!teil) {
             const QFileInfo fi(m_pfad);
             const QString stamm = fi.completeBaseName() + QStringLiteral("_ersetzt_") +

@@ -105,14 +105,15 @@ void BM_EinlaufNebenBlank(benchmark::State& state) {
     state.counters["verhaeltnis"] = einlaufNs / blankNs;
 }
 
-// The station's own work per finish with the disk taken out (write and sync do nothing): what the
-// finish adds to the bare write and sync.
+// The station's own work per finish with the disk taken out (the write goes to the page cache, the
+// sync does nothing): what the finish adds to the bare write and sync. The write itself stays, since
+// the station checks after each line that its file under the name still holds every line.
 void BM_EinlaufOhneDisk(benchmark::State& state) {
     QTemporaryDir dir = arbeitsverzeichnis();
     erfassung::Zeitspeicher z(dir.path());
     z.starten(erfassung::jetzt());
     z.Laufzeiten().setZugriff(
-        {[](int, const void*, size_t n) { return static_cast<ssize_t>(n); }, [](int) { return 0; }});
+        {[](int fd, const void* p, size_t n) { return ::write(fd, p, n); }, [](int) { return 0; }});
     const QString eingabe = QStringLiteral("23");
     for (auto _ : state) {
         const erfassung::DatumZeit f = erfassung::jetzt();

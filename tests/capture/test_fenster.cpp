@@ -350,7 +350,8 @@ TEST_F(FensterTest, AFailedWriteIsKeptRetriedAndShownInRedUntilOnDisk) {
         box->button(QMessageBox::No)->click();
     });
     EXPECT_FALSE(f.close());
-    EXPECT_TRUE(frage.startsWith(QStringLiteral("2 Zeile(n) konnten noch nicht gespeichert werden"))) << frage.toStdString();
+    EXPECT_TRUE(frage.startsWith(QStringLiteral("2 Zeile(n) konnten noch nicht gespeichert werden")))
+        << frage.toStdString();
     EXPECT_TRUE(f.isVisible());
     voll = false;
     f.TimerStartuebernahmeTimer();
@@ -441,7 +442,8 @@ TEST_F(FensterTest, TwoQuickFinishesGetTimesAsFarApartAsTheKeyPresses) {
     QTest::keyClick(f.edStartnummer, Qt::Key_Return);
     ASSERT_TRUE(f.Tonspieler().waitIdle(5000));
 
-    const QStringList zeilen = QString::fromLatin1(laufzeiten()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    const QStringList zeilen =
+        QString::fromLatin1(laufzeiten()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     ASSERT_EQ(zeilen.size(), 2);
     const auto ms = [](const QString& zeile) {
         const QStringList t = zeile.section(QLatin1Char(';'), 1).split(QLatin1Char(':'));
@@ -500,7 +502,8 @@ TEST_F(FensterTest, WorkingFileDeletedOrReplacedDuringTheRaceGetsEveryLineBack) 
     einlauf(dz(2024, 5, 18, 10, 0, 0, 0), QStringLiteral("1"));
     einlauf(dz(2024, 5, 18, 10, 0, 1, 0), QStringLiteral("2"));
     QByteArray bestaetigt = laufzeiten();
-    ASSERT_EQ(bestaetigt, QByteArray("Startzeit;09:00:00:000;Kategorie A\r\n1;10:00:00:000\r\n2;10:00:01:000\r\n"));
+    ASSERT_EQ(bestaetigt,
+              QByteArray("Startzeit;09:00:00:000;Kategorie A\r\n1;10:00:00:000\r\n2;10:00:01:000\r\n"));
     const QString lauf = daten.filePath(QStringLiteral("Laufzeiten.tx$"));
 
     ASSERT_TRUE(QFile::remove(lauf));
@@ -533,7 +536,8 @@ TEST_F(FensterTest, WorkingFileDeletedOrReplacedDuringTheRaceGetsEveryLineBack) 
     ASSERT_TRUE(QFile::remove(daten.filePath(QStringLiteral("Startzeiten.tx$"))));
     f.TimerStartuebernahmeTimer();
     EXPECT_EQ(startzeiten(), QByteArray("Startzeit;09:00:00:000;Kategorie A\r\n"));
-    EXPECT_TRUE(f.lbSchreibwarnung->text().contains(QStringLiteral("Startzeiten.tx$ wurde während des Laufs gelöscht.")));
+    EXPECT_TRUE(f.lbSchreibwarnung->text().contains(
+        QStringLiteral("Startzeiten.tx$ wurde während des Laufs gelöscht.")));
     EXPECT_TRUE(boxen.empty()) << boxTexte().join(QLatin1Char('|')).toStdString();
 
     // The operator has read it: a click takes the bar away.
@@ -562,12 +566,13 @@ TEST_F(FensterTest, ASecondStationOnTheSameDirectoryIsRefusedBeforeItTouchesAFil
     erste.start(testutil::binaryDir() + QStringLiteral("/bin/TirraskoPro"), {});
     ASSERT_TRUE(erste.waitForStarted());
     // The start-up ends with Startzeiten.tx$.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(daten.filePath(QStringLiteral("Startzeiten.tx$"))); },
-                                20000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return QFileInfo::exists(daten.filePath(QStringLiteral("Startzeiten.tx$"))); }, 20000));
     const auto stand = [this] {
         QStringList s;
-        for (const QFileInfo& fi : QDir(daten.path()).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
-                                                                    QDir::Name)) {
+        for (const QFileInfo& fi :
+             QDir(daten.path())
+                 .entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name)) {
             struct stat st {};
             ::stat(QFile::encodeName(fi.filePath()).constData(), &st);
             s.append(QStringLiteral("%1 %2 %3.%4 %5")
@@ -585,7 +590,8 @@ TEST_F(FensterTest, ASecondStationOnTheSameDirectoryIsRefusedBeforeItTouchesAFil
     EXPECT_EQ(fenster, nullptr);
     ASSERT_EQ(boxen.size(), 1u);
     EXPECT_EQ(boxen[0].kind, ui::Kind::Error);
-    EXPECT_TRUE(boxen[0].text.contains(QStringLiteral("läuft bereits eine Zeiterfassung"))) << boxen[0].text.toStdString();
+    EXPECT_TRUE(boxen[0].text.contains(QStringLiteral("läuft bereits eine Zeiterfassung")))
+        << boxen[0].text.toStdString();
     EXPECT_EQ(stand(), vorher);
     EXPECT_EQ(erste.state(), QProcess::Running);
 
@@ -790,7 +796,8 @@ TEST_F(FensterTest, TableReplacementChangesTheThreeParticipantFilesAllOrNone) {
     std::vector<QByteArray> vorher;
     for (const char* endung : {"DBF", "DBT", "MDX"})
         vorher.push_back(lesen(daten.filePath(QStringLiteral("Teilnehmer.") + QLatin1String(endung))));
-    ASSERT_EQ(::chmod(QFile::encodeName(daten.filePath(QStringLiteral("Teilnehmer.MDX"))).constData(), 0444), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(daten.filePath(QStringLiteral("Teilnehmer.MDX"))).constData(), 0444),
+              0);
 
     TFormZeiterfassung& f = starten();
     f.cbActivateDatabase->setChecked(true);
@@ -798,8 +805,8 @@ TEST_F(FensterTest, TableReplacementChangesTheThreeParticipantFilesAllOrNone) {
     f.DateiDBaktualisierenClick();
     ASSERT_FALSE(boxen.empty());
     EXPECT_EQ(boxen[0].kind, ui::Kind::Error);
-    EXPECT_TRUE(boxen[0].text.startsWith(
-        QStringLiteral("Die Teilnehmerdateien konnten nicht kopiert werden; die bisherigen bleiben unverändert.")))
+    EXPECT_TRUE(boxen[0].text.startsWith(QStringLiteral(
+        "Die Teilnehmerdateien konnten nicht kopiert werden; die bisherigen bleiben unverändert.")))
         << boxen[0].text.toStdString();
     int i = 0;
     for (const char* endung : {"DBF", "DBT", "MDX"})

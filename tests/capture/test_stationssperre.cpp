@@ -55,7 +55,8 @@ TEST(Stationssperre, ASecondProcessIsRefusedUntilTheFirstHasEnded) {
     int status = 0;
     ASSERT_EQ(::waitpid(erste, &status, 0), erste);
     Stationssperre danach;
-    EXPECT_EQ(danach.sperren(andererName), Stationssperre::Ergebnis::Gesperrt) << "a killed station leaves no lock";
+    EXPECT_EQ(danach.sperren(andererName), Stationssperre::Ergebnis::Gesperrt)
+        << "a killed station leaves no lock";
     // Within one process, too, a second lock on the same directory is refused.
     Stationssperre nochEine;
     EXPECT_EQ(nochEine.sperren(verzeichnis), Stationssperre::Ergebnis::Belegt);

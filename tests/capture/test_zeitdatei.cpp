@@ -149,19 +149,28 @@ TEST_F(ZeitDateiTest, FileChangedFromOutsideGetsEveryLineBackInOrderOnce) {
     };
     const std::vector<Fall> faelle = {
         {"deleted", [&] { ASSERT_TRUE(QFile::remove(pfad())); }, "gelöscht", {}},
-        {"renamed away", [&] { ASSERT_TRUE(QFile::rename(pfad(), dir.filePath(QStringLiteral("weg.txt")))); },
-         "gelöscht", {}},
+        {"renamed away",
+         [&] { ASSERT_TRUE(QFile::rename(pfad(), dir.filePath(QStringLiteral("weg.txt")))); },
+         "gelöscht",
+         {}},
         {"replaced by another file", [&] { ersetzen("fremd;12:00:00:000\r\n"); },
          "durch eine andere Datei ersetzt", "fremd;12:00:00:000\r\n"},
-        {"deleted and made again empty", [&] { ersetzen(QByteArray()); }, "durch eine andere Datei ersetzt", {}},
-        {"cut to a part of itself", [&] { ASSERT_TRUE(::truncate(QFile::encodeName(pfad()).constData(), 20) == 0); },
-         "von aussen gekürzt", {}},
-        {"overwritten in place", [&] { testhelfer::schreiben(pfad(), "x\r\n"); }, "von aussen gekürzt", "x\r\n"},
+        {"deleted and made again empty",
+         [&] { ersetzen(QByteArray()); },
+         "durch eine andere Datei ersetzt",
+         {}},
+        {"cut to a part of itself",
+         [&] { ASSERT_TRUE(::truncate(QFile::encodeName(pfad()).constData(), 20) == 0); },
+         "von aussen gekürzt",
+         {}},
+        {"overwritten in place", [&] { testhelfer::schreiben(pfad(), "x\r\n"); }, "von aussen gekürzt",
+         "x\r\n"},
     };
     for (const Fall& fall : faelle) {
         for (const bool durchPruefen : {false, true}) {
-            SCOPED_TRACE(::testing::Message() << fall.name << (durchPruefen ? ", noticed by the check"
-                                                                            : ", noticed by the next line"));
+            SCOPED_TRACE(::testing::Message()
+                         << fall.name
+                         << (durchPruefen ? ", noticed by the check" : ", noticed by the next line"));
             for (const QString& f : QDir(dir.path()).entryList(QDir::Files))
                 QFile::remove(dir.filePath(f));
             testhelfer::schreiben(pfad(), "0;09:00:00:000\r\n");
@@ -182,8 +191,9 @@ TEST_F(ZeitDateiTest, FileChangedFromOutsideGetsEveryLineBackInOrderOnce) {
             EXPECT_TRUE(d.vorfall().startsWith(QStringLiteral("Laufzeiten.tx$ wurde während des Laufs ")) &&
                         d.vorfall().contains(QString::fromUtf8(fall.vorfall)))
                 << d.vorfall().toStdString();
-            EXPECT_TRUE(d.vorfall().contains(QStringLiteral("Alle 3 Zeile(n) seit dem letzten Export wurden wieder "
-                                                            "hineingeschrieben")))
+            EXPECT_TRUE(
+                d.vorfall().contains(QStringLiteral("Alle 3 Zeile(n) seit dem letzten Export wurden wieder "
+                                                    "hineingeschrieben")))
                 << d.vorfall().toStdString();
             const QStringList beiseite =
                 QDir(dir.path()).entryList({QStringLiteral("Laufzeiten_ersetzt_*.txt")}, QDir::Files);
