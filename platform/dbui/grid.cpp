@@ -10,6 +10,7 @@
 #include "platform/ui/befehl.h"
 #include "platform/ui/messagebox.h"
 
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -617,6 +618,21 @@ void DBGrid::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Down && mods == Qt::NoModifier && t->state() != tbl::State::Insert &&
         currentIndex().isValid() && currentIndex().row() == d->model->rowCount() - 1) {
         ui::befehl([t] { t->append(); }, this);
+        return;
+    }
+    // A typed character edits the current cell. Right after a click on that cell Qt still waits
+    // for a double click and meanwhile takes the character as a search in the column: that would
+    // move the cursor to another record and put the next character into that record's cell.
+    const QModelIndex zelle = currentIndex();
+    const bool zeichen = !event->text().isEmpty() && event->text().at(0).isPrint() &&
+                         !(mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    if (zeichen && zelle.isValid() && (model()->flags(zelle) & Qt::ItemIsEditable)) {
+        if (!edit(zelle, AnyKeyPressed, event) && edit(zelle, DoubleClicked, nullptr)) {
+            // The wait is over and the editor open (its text selected): the character replaces it.
+            if (QWidget* editor = indexWidget(zelle))
+                QCoreApplication::sendEvent(editor->focusProxy() ? editor->focusProxy() : editor, event);
+        }
+        event->accept();
         return;
     }
     QTableView::keyPressEvent(event);

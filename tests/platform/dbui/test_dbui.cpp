@@ -7,6 +7,7 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -509,6 +510,32 @@ TEST_F(DbuiGridTest, AMoveScrollsOnlyAsFarAsTheRowNeeds) {
 
     m_t.gotoBookmark(m->recordAt(20));
     EXPECT_EQ(oben(20), 0) << "from above: the first row in sight";
+}
+
+// Typing into the current cell edits that cell, also right after a click on it: Qt then still
+// waits for a double click and meanwhile takes a typed character as a search in the column, which
+// moved the cursor to another record and put the next character into that record's cell.
+TEST_F(DbuiGridTest, TypingRightAfterAClickEditsTheClickedCell) {
+    RecordModel* m = m_grid.recordModel();
+    m_grid.setCurrentIndex(m->index(4, 1)); // N0004, number 5: the row is current and selected
+    ASSERT_EQ(wert(QStringLiteral("NAME")), QStringLiteral("N0004"));
+    const QRect zelle = m_grid.visualRect(m->index(4, 1));
+    QTest::mouseClick(m_grid.viewport(), Qt::LeftButton, {}, zelle.center());
+    // Well within the double-click time; each key goes where the focus is, as a user's key does.
+    const auto fokus = [this] { return m_grid.focusWidget() ? m_grid.focusWidget() : &m_grid; };
+    QTest::keyClick(fokus(), '1');
+    ASSERT_NE(qobject_cast<QLineEdit*>(fokus()), nullptr) << "the cell's editor is open";
+    QTest::keyClick(fokus(), '2');
+    QTest::keyClick(fokus(), Qt::Key_Return);
+    QCoreApplication::processEvents(); // the delegate commits the editor's text queued
+
+    EXPECT_EQ(aktuelleZeile(), 4);
+    EXPECT_EQ(wert(QStringLiteral("NAME")), QStringLiteral("N0004"));
+    EXPECT_EQ(wert(QStringLiteral("STARTNUM")), QStringLiteral("12"));
+    m_t.post();
+    EXPECT_EQ(m->index(10, 1).data().toString(), QStringLiteral("11")); // N0010 untouched
+    EXPECT_EQ(m->index(11, 1).data().toString(), QStringLiteral("12")); // N0011 untouched
+    EXPECT_TRUE(m_meldungen.empty());
 }
 
 // A grid on a page not shown (the other view of a window) does no layout work; when its page is
