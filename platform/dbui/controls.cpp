@@ -8,6 +8,7 @@
 #include <QButtonGroup>
 #include <QFocusEvent>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
 #include <QRadioButton>
@@ -297,6 +298,17 @@ DBLookupComboBox::DBLookupComboBox(QWidget* parent) : QComboBox(parent), d(std::
         if (feldText(f).trimmed() != key && !m_bindung->schreiben(key)) return;
         ui::befehl([&] { Q_EMIT gewaehlt(key); }, this);
     });
+}
+
+// Typing the beginning of the row already shown chooses that row again. Qt's own search reports
+// only a change of row, so a fee typed by hand would survive choosing its category once more.
+void DBLookupComboBox::keyPressEvent(QKeyEvent* event) {
+    const int vorher = currentIndex();
+    QComboBox::keyPressEvent(event);
+    const QString text = event->text();
+    if (vorher < 0 || currentIndex() != vorher || text.isEmpty() || !text.at(0).isPrint()) return;
+    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return;
+    if (itemText(vorher).startsWith(text, Qt::CaseInsensitive)) Q_EMIT activated(vorher);
 }
 
 DBLookupComboBox::~DBLookupComboBox() {

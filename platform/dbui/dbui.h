@@ -161,6 +161,9 @@ Q_SIGNALS:
     // Emitted also when the same row is chosen again.
     void gewaehlt(const QString& key);
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void fuellen();
     struct Impl;

@@ -184,6 +184,16 @@ TEST_F(TeilnehmerFensterTest, StartgeldKommtMitDerKategorie) {
     EXPECT_EQ(wert("KATEGORIE"), QStringLiteral("U1"));
     EXPECT_EQ(wert("STARTGELD"), QStringLiteral("10"));
 
+    // Typing the beginning of the category already chosen chooses it again, too.
+    F->DBEditStartgeld->setFocus();
+    F->DBEditStartgeld->selectAll();
+    tippen(F, "99");
+    F->DBLookupCBKategorie->setFocus();
+    ASSERT_EQ(wert("STARTGELD"), QStringLiteral("99"));
+    tippen(F, "u");
+    EXPECT_EQ(wert("KATEGORIE"), QStringLiteral("U1"));
+    EXPECT_EQ(wert("STARTGELD"), QStringLiteral("10"));
+
     druecken(F, Qt::Key_Down); // saved by the move
     gehe("Bach Urs");
     EXPECT_EQ(wert("STARTGELD"), QStringLiteral("10"));
