@@ -12,11 +12,14 @@ TFrmSucheName* FrmSucheName = nullptr;
 namespace {
 
 // Turns the letters to capitals as they are typed or pasted; the cursor stays where it was.
+// Letter by letter, so that the text keeps its length: "ß" has no capital of one letter and stays
+// (the whole text's toUpper would make it "SS", which no stored name holds, and move the cursor).
 class GrossValidator final : public QValidator {
 public:
     using QValidator::QValidator;
     State validate(QString& input, int&) const override {
-        input = input.toUpper();
+        for (QChar& c : input)
+            c = c.toUpper();
         return Acceptable;
     }
 };

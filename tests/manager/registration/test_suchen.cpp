@@ -1,7 +1,9 @@
 // The three participant searches, from the window's keys, with their dialogs answered as a user
 // answers them: typed text, Enter, Esc, the close box.
+#include "database/laufdatamodul.h"
 #include "manager/registration/laufsuchename.h"
 #include "manager/registration/laufsuchestartnummer.h"
+#include "platform/table/table.h"
 #include "tests/manager/registration/teilnehmerfixture.h"
 
 #include <QAction>
@@ -47,6 +49,30 @@ TEST_F(TeilnehmerFensterTest, SucheNachName) {
     mitDialogen({eingeben("FrmSucheName", "zz", Qt::Key_Return)}, [&] { taste(Qt::Key_F2); });
     EXPECT_EQ(name(), QStringLiteral("Meier Hans"));
     EXPECT_TRUE(m_meldungen.empty());
+}
+
+// Letters with accents and "ß" are searched as written: "ß" has no capital of one letter, so it
+// stays "ß" in the box instead of becoming "SS", which no stored name holds.
+TEST_F(TeilnehmerFensterTest, NamenssucheMitUmlautUndEszett) {
+    tbl::Table& t = *DM->TableTeilnehmer;
+    t.append();
+    DM->TableTeilnehmerNAME.setAsString(QStringLiteral("Strauß"));
+    DM->TableTeilnehmerVORNAME.setAsString(QStringLiteral("Jörg"));
+    t.post();
+    oeffnen();
+    QString imFeld;
+    mitDialogen({{QStringLiteral("FrmSucheName"),
+                  [&](QWidget* w) {
+                      aktivieren(w);
+                      for (QChar c : QStringLiteral("strauß jö"))
+                          QTest::sendKeyEvent(QTest::Click, FrmSucheName->edName, Qt::Key_unknown, QString(c),
+                                              Qt::NoModifier);
+                      imFeld = FrmSucheName->edName->text();
+                      druecken(w, Qt::Key_Return);
+                  }}},
+                [&] { taste(Qt::Key_F2); });
+    EXPECT_EQ(imFeld, QStringLiteral("STRAUß JÖ"));
+    EXPECT_EQ(name(), QStringLiteral("Strauß Jörg"));
 }
 
 TEST_F(TeilnehmerFensterTest, AbgebrocheneNamenssucheSuchtNichts) {
