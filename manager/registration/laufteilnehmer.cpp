@@ -531,7 +531,7 @@ bool TFrmLaufTeilnehmer::FormClose() {
                 break;
             case teilnehmer::Schliessen::Fragen:
                 // Typed data is never dropped without a word.
-                if (!ui::confirm(
+                if (!ui::confirmDiscard(
                         QStringLiteral("Der Teilnehmer hat keinen Namen oder keinen Vornamen und kann "
                                        "so nicht gespeichert werden.\rWollen Sie die Eingaben verwerfen "
                                        "und das Fenster schliessen?"),

@@ -110,14 +110,28 @@ QString caption(Kind kind) {
     return QString();
 }
 
-Answer messageBox(Kind kind, const QString& text, Buttons buttons, QWidget* parent) {
+namespace {
+
+Answer zeigeBox(Kind kind, const QString& text, Buttons buttons, QWidget* parent,
+                QMessageBox::StandardButton vorbelegt) {
     if (interceptor()) return interceptor()(kind, text, buttons);
     QMessageBox box(iconOf(kind), caption(kind), withLineBreaks(text), buttonsOf(buttons), parent);
     // Messages quote user data (names, paths): never read them as rich text.
     box.setTextFormat(Qt::PlainText);
-    box.setDefaultButton(buttons == Buttons::YesNo || buttons == Buttons::YesCancel ? QMessageBox::Yes
-                                                                                    : QMessageBox::Ok);
+    box.setDefaultButton(vorbelegt);
     return answerOf(box.exec(), buttons);
+}
+
+} // namespace
+
+Answer messageBox(Kind kind, const QString& text, Buttons buttons, QWidget* parent) {
+    return zeigeBox(kind, text, buttons, parent,
+                    buttons == Buttons::YesNo || buttons == Buttons::YesCancel ? QMessageBox::Yes
+                                                                               : QMessageBox::Ok);
+}
+
+bool confirmDiscard(const QString& text, QWidget* parent) {
+    return zeigeBox(Kind::Confirmation, text, Buttons::YesNo, parent, QMessageBox::No) == Answer::Yes;
 }
 
 void installGermanTranslation(QApplication& app) {

@@ -34,6 +34,10 @@ inline bool confirm(const QString& text, QWidget* parent = nullptr) {
 // Shows the messages a layer without windows handed back, one box each, in their order.
 void zeigen(const plat::Meldungen& meldungen, QWidget* parent = nullptr);
 
+// A question whose Yes throws typed data away: "Nein" is the default button, so a hurried Enter
+// keeps what the user typed.
+bool confirmDiscard(const QString& text, QWidget* parent = nullptr);
+
 // The German caption of a kind ("Fehler", "Warnung", "Information", "Bestätigen").
 QString caption(Kind kind);
 

@@ -4,9 +4,11 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 
 namespace {
@@ -163,4 +165,22 @@ TEST(WaitCursor, SetWhileAliveRestoredOnEveryPath) {
     } catch (const std::runtime_error&) {
     }
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// Enter on a question that would throw typed data away keeps it; an ordinary question says yes.
+TEST(MessageBox, EnterOnADiscardQuestionKeepsTheData) {
+    const auto enterDruecken = [](const std::function<bool()>& frage) {
+        QTimer timer;
+        timer.setInterval(10);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->defaultButton()) return;
+            timer.stop();
+            box->defaultButton()->click(); // what Enter does
+        });
+        timer.start();
+        return frage();
+    };
+    EXPECT_FALSE(enterDruecken([] { return ui::confirmDiscard(QStringLiteral("Eingaben verwerfen?")); }));
+    EXPECT_TRUE(enterDruecken([] { return ui::confirm(QStringLiteral("Weiter?")); }));
 }
