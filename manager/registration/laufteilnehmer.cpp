@@ -1,6 +1,7 @@
 #include "manager/registration/laufteilnehmer.h"
 
 #include "database/laufdatamodul.h"
+#include "manager/printing/laufstartnummer.h"
 #include "manager/registration/laufdoppeltestartnummer.h"
 #include "manager/registration/laufmeldung.h"
 #include "manager/registration/laufmemo.h"
@@ -44,6 +45,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <memory>
 #include <vector>
@@ -299,6 +301,10 @@ void TFrmLaufTeilnehmer::menueAufbauen() {
             [this] { ui::befehl([this] { startnummern::DienstStartnummernClick(Bezug()); }, this); });
     connect(AnmeldungEinlesen, &QAction::triggered, this,
             [this] { ui::befehl([this] { AnmeldungEinlesenClick(); }, this); });
+    // Both items print the current start number; the program start enables them once the
+    // start-number print window exists.
+    connect(DruckenStartnummer, &QAction::triggered, this, [this] { DruckenStartnummerClick(); });
+    connect(StartnummerDrucken, &QAction::triggered, this, [this] { DruckenStartnummerClick(); });
 
     // The memo tool, the clipboard, the name lists and the late-registration file.
     const std::pair<QAction*, void (TFrmLaufTeilnehmer::*)()> befehle[] = {
@@ -632,6 +638,26 @@ void TFrmLaufTeilnehmer::SuchenStartnummerClick() {
                 ui::information(QStringLiteral("Die Startnummer ") + text +
                                     QStringLiteral(" kann nicht gefunden werden."),
                                 this);
+        },
+        this);
+    ui::befehl([this] { KategorienFiltern(); }, this);
+}
+
+void TFrmLaufTeilnehmer::DruckenStartnummerClick() {
+    ui::befehl(
+        [this] {
+            if (!FrmLaufStartnummer) return;
+            // What was typed is saved first (no name check), so the sheet shows it.
+            if (!eingabeUebernehmen()) return;
+            DM->TableTeilnehmer->checkBrowseMode();
+            if (std::llround(DM->TableTeilnehmerSTARTNUM.asFloat()) <= 0) {
+                ui::information(QStringLiteral("Die Startnummer muss >0 sein"), this);
+                return;
+            }
+            FrmLaufStartnummer->EinzelDruck = true;
+            FrmLaufStartnummer->ReserveDruck = false;
+            FrmLaufStartnummer->exec();
+            FrmLaufStartnummer->EinzelDruck = false;
         },
         this);
     ui::befehl([this] { KategorienFiltern(); }, this);

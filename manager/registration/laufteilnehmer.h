@@ -150,6 +150,9 @@ public:
     void DatensatzImportClick();
     QStringList Ortsliste() const { return m_ortsliste; }
     QStringList Clubliste() const { return m_clubliste; }
+    // "aktuelle Startnummer drucken" (menu and the start-number box's context menu): saves what is
+    // pending, then opens the start-number print window in single mode for a number above 0.
+    void DruckenStartnummerClick();
 
     // What the numbering and the bulk resets borrow from this window: its filters and its boxes' parent.
     TeilnehmerFensterBezug Bezug();

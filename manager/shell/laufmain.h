@@ -132,6 +132,13 @@ public:
     // Binds these commands to their menu items and enables the items; the program start calls it
     // once the report holder and the category selection exist.
     void AuswertungVerbinden();
+    // --- start-number sheets (laufstartnummernmenue.cpp) -----------------------------------------
+    // AlleStartnummernDrucken, StartnummernReserveDrucken (and the category item through the
+    // next): the mode by the item, the print window modally, then the participants in NAME order
+    // without filter.
+    void StartnummernDrucken(QAction* punkt);
+    // The category selection first; a cancelled selection shows no window.
+    void StartnummernKategorieDruckenClick(QAction* punkt);
 
     // The wait panel, shown for as long as one of these lives. While it is shown the routing
     // keeps Up and Down from moving the participant record, and drawing it lets no key or mouse

@@ -1,6 +1,7 @@
 #include "manager/shell/programmstart.h"
 
 #include "database/laufdatamodul.h"
+#include "manager/printing/laufstartnummer.h"
 #include "manager/registration/laufdoppeltestartnummer.h"
 #include "manager/registration/laufkategorien.h"
 #include "manager/registration/laufmeldung.h"
@@ -21,6 +22,8 @@
 #include "platform/ui/messagebox.h"
 
 #include <QAction>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QLabel>
 #include <QPushButton>
 
@@ -93,7 +96,29 @@ ProgrammObjekte::ProgrammObjekte() {
     FrmLaufDatenTest = new TFrmLaufDatenTest();
     FrmLaufMain->Freigeben(FrmLaufMain->DienstprogrammeDatenTest);
 
-    // 16 FrmLaufStartnummer: comes with its window.
+    // 16 FrmLaufStartnummer: the start-number layout editor and print window. It prints on the
+    // printer chosen in the main window's print dialog.
+    FrmLaufStartnummer = new TFrmLaufStartnummer(FrmLaufMain);
+    FrmLaufStartnummer->DruckerWaehlen = []() -> QPrinter* {
+        QPrintDialog* dialog = FrmLaufMain->PrintDialog();
+        return dialog->exec() == QDialog::Accepted ? dialog->printer() : nullptr;
+    };
+    for (QAction* punkt : {FrmLaufMain->AlleStartnummernDrucken, FrmLaufMain->StartnummernKategorieDrucken,
+                           FrmLaufMain->StartnummernReserveDrucken}) {
+        QObject::connect(punkt, &QAction::triggered, FrmLaufMain, [punkt] {
+            ui::befehl(
+                [punkt] {
+                    if (punkt == FrmLaufMain->StartnummernKategorieDrucken)
+                        FrmLaufMain->StartnummernKategorieDruckenClick(punkt);
+                    else
+                        FrmLaufMain->StartnummernDrucken(punkt);
+                },
+                FrmLaufMain);
+        });
+        FrmLaufMain->Freigeben(punkt);
+    }
+    FrmLaufTeilnehmer->Freigeben(FrmLaufTeilnehmer->DruckenStartnummer);
+    FrmLaufTeilnehmer->Freigeben(FrmLaufTeilnehmer->StartnummerDrucken);
 
     // 17 FrmSucheMemoText
     FrmSucheMemoText = new TFrmSucheMemoText(FrmLaufMain);
@@ -129,6 +154,7 @@ ProgrammObjekte::ProgrammObjekte() {
         QMetaObject::invokeMethod(
             FrmLaufKategorien, [] { FrmLaufKategorien->FensterschliessenClick(); }, Qt::QueuedConnection);
     });
+    tasten.EscZiel(FrmLaufStartnummer, [] { FrmLaufStartnummer->FensterschliessenClick(); });
     tasten.EscZiel(FrmSelectKategorie, [] { FrmSelectKategorie->FensterSchliessenClick(); });
     // Esc only closes the memo tool: it presses neither button.
     tasten.EscZiel(FrmLaufMemo, [] { FrmLaufMemo->FensterSchliessenClick(); });
@@ -154,6 +180,7 @@ ProgrammObjekte::~ProgrammObjekte() {
     delete FrmDoppelteStartnummer;
     delete FrmSucheMemoText;
     FrmSucheMemoText = nullptr;
+    delete FrmLaufStartnummer; // clears its instance pointer
     delete FrmLaufDatenTest;
     FrmLaufDatenTest = nullptr;
     delete FrmLaufInfo;
