@@ -1,12 +1,18 @@
 #pragma once
-// The font dialog of the layout editors: Qt's font choice (name, style, size, underline,
-// strikeout) with a colour choice below it, as the layout lines keep colour with the font.
+// The font dialog of the layout editors: font name, size in points, the four style switches
+// (bold, italic, underline, strikeout) and the colour, exactly what a layout line keeps.
+//
+// Its own dialog rather than Qt's font dialog: that one picks styles by their translated names,
+// so under the German translation it turns a bold font into an italic one. A name the system
+// does not have (the layouts' "Arial" on a machine with only its metric twin) is kept as it was
+// typed, not replaced by the family that stands in for it.
 #include <QColor>
 #include <QDialog>
 #include <QFont>
 
+class QCheckBox;
 class QComboBox;
-class QFontDialog;
+class QFontComboBox;
 class QLabel;
 
 class SchriftDialog : public QDialog {
@@ -19,7 +25,12 @@ public:
     QColor farbe() const { return m_farbe; }
     void farbeSetzen(const QColor& farbe);
 
-    QFontDialog* Auswahl = nullptr;
+    QFontComboBox* cbSchrift = nullptr;
+    QComboBox* cbGroesse = nullptr;
+    QCheckBox* cbFett = nullptr;
+    QCheckBox* cbKursiv = nullptr;
+    QCheckBox* cbUnterstrichen = nullptr;
+    QCheckBox* cbDurchgestrichen = nullptr;
     QComboBox* cbFarbe = nullptr; // the named colours, then "Andere Farbe ..."
     QLabel* lbMuster = nullptr;
 
