@@ -61,7 +61,9 @@ struct IniEintrag {
     Art art = Art::Text;
     void* ziel = nullptr;
 
-    static IniEintrag text(const QString& schluessel, QString& ziel) { return {schluessel, Art::Text, &ziel}; }
+    static IniEintrag text(const QString& schluessel, QString& ziel) {
+        return {schluessel, Art::Text, &ziel};
+    }
     static IniEintrag zahl(const QString& schluessel, int& ziel) { return {schluessel, Art::Zahl, &ziel}; }
     static IniEintrag wahr(const QString& schluessel, bool& ziel) { return {schluessel, Art::Wahr, &ziel}; }
 };

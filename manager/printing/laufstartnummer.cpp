@@ -35,9 +35,8 @@ const QString schriftHinweis = QStringLiteral("Schrift ändern: anklicken");
 // The captions of the lines 0 to 8 (line 5's is hidden behind lbStartnummer, line 6's is the
 // picture path once one is set).
 const char* const beschriftung[StartnummernLayout::Zeilen] = {
-    "Veranstalter",          "Wettkampftitel", "Wettkampfdatum",          "Vorname, Name",
-    "Kategorie Bezeichnung", "Startnummer",    "Grafik / Logo",           "*169*",
-    "Kategorie Code"};
+    "Veranstalter", "Wettkampftitel", "Wettkampfdatum", "Vorname, Name", "Kategorie Bezeichnung",
+    "Startnummer",  "Grafik / Logo",  "*169*",          "Kategorie Code"};
 
 // The order of the rows on the window.
 constexpr int zeilenFolge[StartnummernLayout::Zeilen] = {6, 5, 7, 0, 1, 2, 3, 4, 8};
@@ -46,16 +45,20 @@ constexpr int zeilenFolge[StartnummernLayout::Zeilen] = {6, 5, 7, 0, 1, 2, 3, 4,
 
 void KlickLabel::mouseReleaseEvent(QMouseEvent* event) {
     QLabel::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) Q_EMIT angeklickt();
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        Q_EMIT angeklickt();
 }
 
 TFrmLaufStartnummer::TFrmLaufStartnummer(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
+    : QDialog(parent,
+              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
     if (!FrmLaufStartnummer) FrmLaufStartnummer = this;
     setObjectName(QStringLiteral("FrmLaufStartnummer"));
     setWindowTitle(QStringLiteral("Startnummern drucken"));
     aufbauen();
-    DruckerWaehlen = [this]() -> QPrinter* { return rpt::printDialog(this) ? &rpt::currentPrinter() : nullptr; };
+    DruckerWaehlen = [this]() -> QPrinter* {
+        return rpt::printDialog(this) ? &rpt::currentPrinter() : nullptr;
+    };
 }
 
 TFrmLaufStartnummer::~TFrmLaufStartnummer() {
@@ -84,7 +87,8 @@ void TFrmLaufStartnummer::aufbauen() {
 
     rbTextLinks = new QRadioButton(QStringLiteral("Ausrichtung Text und Grafik linksbündig bei PosX"), this);
     rbTextLinks->setObjectName(QStringLiteral("rbTextLinks"));
-    rbTextZentriert = new QRadioButton(QStringLiteral("Ausrichtung zentriert bei PosX (Seitenmitte: PosX = 100)"), this);
+    rbTextZentriert =
+        new QRadioButton(QStringLiteral("Ausrichtung zentriert bei PosX (Seitenmitte: PosX = 100)"), this);
     rbTextZentriert->setObjectName(QStringLiteral("rbTextZentriert"));
     rbTextLinks->setChecked(true);
     aussen->addWidget(rbTextLinks);
@@ -179,7 +183,8 @@ void TFrmLaufStartnummer::aufbauen() {
     aussen->addLayout(raster);
     aussen->addSpacing(8);
 
-    cbStartnummerMitKategorie = new QCheckBox(QStringLiteral("Kategorie direkt vor Startnummer drucken"), this);
+    cbStartnummerMitKategorie =
+        new QCheckBox(QStringLiteral("Kategorie direkt vor Startnummer drucken"), this);
     cbStartnummerMitKategorie->setObjectName(QStringLiteral("cbStartnummerMitKategorie"));
     aussen->addWidget(cbStartnummerMitKategorie);
     aussen->addSpacing(8);
@@ -233,7 +238,8 @@ StartnummernLayout TFrmLaufStartnummer::Layout() const {
         z.sichtbar = cbZeile[k]->isChecked();
         z.posX = edPosX[k]->text();
         z.posY = edPosY[k]->text();
-        if (k != StartnummernLayout::BildZeile) z.schrift = blatt::ausFont(lbZeile[k]->font(), LabelFarbe(lbZeile[k]));
+        if (k != StartnummernLayout::BildZeile)
+            z.schrift = blatt::ausFont(lbZeile[k]->font(), LabelFarbe(lbZeile[k]));
     }
     l.caption6 = lbZeile[StartnummernLayout::BildZeile]->text();
     l.wide6 = edGraph6X->text();
@@ -378,7 +384,8 @@ void TFrmLaufStartnummer::btStartnummernClick() {
             const startnummern::Modus modus = Modus();
             // Every text the command converts is checked before anything is printed.
             const DruckLayout layout = druckLayout(Layout(), Image1);
-            const Bereich b = modus == Modus::Einzel ? Bereich{} : bereich(edStart->text(), edStop->text(), modus);
+            const Bereich b =
+                modus == Modus::Einzel ? Bereich{} : bereich(edStart->text(), edStop->text(), modus);
             QPrinter* drucker = DruckerWaehlen ? DruckerWaehlen() : nullptr;
             if (!drucker) {
                 schliessen = true; // a cancelled print dialog closes the window too

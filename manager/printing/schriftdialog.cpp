@@ -22,10 +22,12 @@ struct Benannt {
     QRgb farbe;
 };
 constexpr Benannt benannteFarben[] = {
-    {"Schwarz", 0x000000}, {"Kastanienbraun", 0x800000}, {"Grün", 0x008000}, {"Oliv", 0x808000},
-    {"Marineblau", 0x000080}, {"Violett", 0x800080}, {"Blaugrün", 0x008080}, {"Grau", 0x808080},
-    {"Silber", 0xC0C0C0}, {"Rot", 0xFF0000}, {"Limone", 0x00FF00}, {"Gelb", 0xFFFF00},
-    {"Blau", 0x0000FF}, {"Fuchsie", 0xFF00FF}, {"Aqua", 0x00FFFF}, {"Weiss", 0xFFFFFF}};
+    {"Schwarz", 0x000000},  {"Kastanienbraun", 0x800000}, {"Grün", 0x008000},
+    {"Oliv", 0x808000},     {"Marineblau", 0x000080},     {"Violett", 0x800080},
+    {"Blaugrün", 0x008080}, {"Grau", 0x808080},           {"Silber", 0xC0C0C0},
+    {"Rot", 0xFF0000},      {"Limone", 0x00FF00},         {"Gelb", 0xFFFF00},
+    {"Blau", 0x0000FF},     {"Fuchsie", 0xFF00FF},        {"Aqua", 0x00FFFF},
+    {"Weiss", 0xFFFFFF}};
 
 constexpr int groessen[] = {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72};
 

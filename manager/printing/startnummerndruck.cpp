@@ -20,9 +20,11 @@ namespace {
 // The captions of the editor, so that a message names the line the user sees.
 const QString& zeilenName(int k) {
     static const QString namen[StartnummernLayout::Zeilen] = {
-        QStringLiteral("Veranstalter"),   QStringLiteral("Wettkampftitel"),        QStringLiteral("Wettkampfdatum"),
-        QStringLiteral("Vorname, Name"),  QStringLiteral("Kategorie Bezeichnung"), QStringLiteral("Startnummer"),
-        QStringLiteral("Grafik / Logo"),  QStringLiteral("Barcode"),               QStringLiteral("Kategorie Code")};
+        QStringLiteral("Veranstalter"),          QStringLiteral("Wettkampftitel"),
+        QStringLiteral("Wettkampfdatum"),        QStringLiteral("Vorname, Name"),
+        QStringLiteral("Kategorie Bezeichnung"), QStringLiteral("Startnummer"),
+        QStringLiteral("Grafik / Logo"),         QStringLiteral("Barcode"),
+        QStringLiteral("Kategorie Code")};
     return namen[k];
 }
 
@@ -58,10 +60,11 @@ Bereich bereich(const QString& von, const QString& bis, Modus modus) {
     // Numbers of 0 and below never get a sheet; above the highest number a reserve range would
     // only run for a long time over numbers nobody can be given.
     if (modus == Modus::Reserve && b.bis > HoechsteNummer && b.bis >= b.von)
-        throw plat::Fehler(QStringLiteral("Reservenummern gibt es von 1 bis %1; der Bereich bis %2 ist zu gross.\r"
-                                          "Es wurde nichts gedruckt.")
-                               .arg(HoechsteNummer)
-                               .arg(b.bis));
+        throw plat::Fehler(
+            QStringLiteral("Reservenummern gibt es von 1 bis %1; der Bereich bis %2 ist zu gross.\r"
+                           "Es wurde nichts gedruckt.")
+                .arg(HoechsteNummer)
+                .arg(b.bis));
     return b;
 }
 
@@ -87,9 +90,11 @@ namespace {
 struct Spalten {
     int nummer, kategorie, vorname, name, jahrgang, verein;
     explicit Spalten(const tbl::Table& t)
-        : nummer(t.fieldIndex(QStringLiteral("STARTNUM"))), kategorie(t.fieldIndex(QStringLiteral("KATEGORIE"))),
+        : nummer(t.fieldIndex(QStringLiteral("STARTNUM"))),
+          kategorie(t.fieldIndex(QStringLiteral("KATEGORIE"))),
           vorname(t.fieldIndex(QStringLiteral("VORNAME"))), name(t.fieldIndex(QStringLiteral("NAME"))),
-          jahrgang(t.fieldIndex(QStringLiteral("JAHRGANG"))), verein(t.fieldIndex(QStringLiteral("VEREIN"))) {}
+          jahrgang(t.fieldIndex(QStringLiteral("JAHRGANG"))), verein(t.fieldIndex(QStringLiteral("VEREIN"))) {
+    }
 };
 
 BlattDaten personAus(const tbl::Table& t, const Spalten& s, tbl::Bookmark b, qint64 nummer) {
@@ -215,7 +220,8 @@ std::vector<BlattDaten> blaetter(TDM& dm, Modus modus, const Bereich& bereich) {
 
 // --- painting ------------------------------------------------------------------------------------
 
-void EinzelblattZeichnen(QPainter& painter, const DruckLayout& layout, const Kopf& kopf, const BlattDaten& d) {
+void EinzelblattZeichnen(QPainter& painter, const DruckLayout& layout, const Kopf& kopf,
+                         const BlattDaten& d) {
     if (d.nummer <= 0) return;
     const blatt::Seitenmodell modell{painter.device()->width(), painter.device()->height(), layout.zentriert};
     const auto& z = layout.zeilen;
@@ -269,7 +275,8 @@ void drucken(QPagedPaintDevice& device, const DruckLayout& layout, const Kopf& k
     if (blaetter.empty()) return;
     QPainter painter;
     if (!painter.begin(&device))
-        throw plat::Fehler(QStringLiteral("Der Druckauftrag kann nicht begonnen werden.\rEs wurde nichts gedruckt."));
+        throw plat::Fehler(
+            QStringLiteral("Der Druckauftrag kann nicht begonnen werden.\rEs wurde nichts gedruckt."));
     // A picture goes into a PDF as it is, not re-compressed as a JPEG.
     painter.setRenderHint(QPainter::LosslessImageRendering);
     auto abbrechen = [&](const QString& grund, int gedruckt) {
@@ -277,11 +284,12 @@ void drucken(QPagedPaintDevice& device, const DruckLayout& layout, const Kopf& k
             rpt::abortJob(*printer, painter);
         else
             painter.end();
-        throw plat::Fehler(QStringLiteral("Der Druck der Startnummern wurde nach %1 von %2 Blättern abgebrochen "
-                                          "und verworfen: %3\rEs wurde nichts gedruckt.")
-                               .arg(gedruckt)
-                               .arg(blaetter.size())
-                               .arg(grund));
+        throw plat::Fehler(
+            QStringLiteral("Der Druck der Startnummern wurde nach %1 von %2 Blättern abgebrochen "
+                           "und verworfen: %3\rEs wurde nichts gedruckt.")
+                .arg(gedruckt)
+                .arg(blaetter.size())
+                .arg(grund));
     };
     int gedruckt = 0;
     try {

@@ -22,9 +22,9 @@
 #include "platform/ui/messagebox.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QLabel>
 #include <QPushButton>
 
 #ifdef QUORVEL_MIT_REPORTS

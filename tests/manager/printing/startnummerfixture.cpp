@@ -17,10 +17,14 @@ QVariantMap kategorie(const char* code, const char* name, bool drucken) {
 
 QVariantMap teilnehmer(const char* name, const char* vorname, const char* kat, double nummer,
                        const char* jahrgang, const char* verein) {
-    return {{"NAME", QString::fromUtf8(name)}, {"VORNAME", QString::fromUtf8(vorname)},
-            {"KATEGORIE", kat},                {"STARTNUM", nummer},
-            {"JAHRGANG", jahrgang},            {"VEREIN", QString::fromUtf8(verein)},
-            {"SEX", "w"},                      {"LISTNAME", QString::fromUtf8(name) + " " + vorname}};
+    return {{"NAME", QString::fromUtf8(name)},
+            {"VORNAME", QString::fromUtf8(vorname)},
+            {"KATEGORIE", kat},
+            {"STARTNUM", nummer},
+            {"JAHRGANG", jahrgang},
+            {"VEREIN", QString::fromUtf8(verein)},
+            {"SEX", "w"},
+            {"LISTNAME", QString::fromUtf8(name) + " " + vorname}};
 }
 
 namespace {
@@ -49,13 +53,15 @@ void StartnummerTest::SetUp() {
 }
 
 void StartnummerTest::standardStart() {
-    testutil::datensaetzeAnhaengen(pfad(records::KategorienDatei),
-                         {kategorie("A", "Damen", true), kategorie("B", "Herren", false), kategorie("C", "Kinder", true)});
-    testutil::datensaetzeAnhaengen(pfad(records::TeilnehmerDatei),
-                         {teilnehmer("Zeller", "Urs", "B", 17), teilnehmer("Amrein", "Eva", "A", 169),
-                          teilnehmer("Meier", "Anna", "A", 3, " ", ""), teilnehmer("Ohne", "Nummer", "A", 0),
-                          teilnehmer("Inaktiv", "Ida", "A", -1), teilnehmer("Klein", "Tim", "C", 12),
-                          teilnehmer("Fremd", "Fritz", "X", 40)});
+    testutil::datensaetzeAnhaengen(
+        pfad(records::KategorienDatei),
+        {kategorie("A", "Damen", true), kategorie("B", "Herren", false), kategorie("C", "Kinder", true)});
+    testutil::datensaetzeAnhaengen(
+        pfad(records::TeilnehmerDatei),
+        {teilnehmer("Zeller", "Urs", "B", 17), teilnehmer("Amrein", "Eva", "A", 169),
+         teilnehmer("Meier", "Anna", "A", 3, " ", ""), teilnehmer("Ohne", "Nummer", "A", 0),
+         teilnehmer("Inaktiv", "Ida", "A", -1), teilnehmer("Klein", "Tim", "C", 12),
+         teilnehmer("Fremd", "Fritz", "X", 40)});
     starten();
     DM->Titel = QStringLiteral("Dorflauf Quorvel");
     DM->Datum = QStringLiteral("12. Mai 2024");
@@ -76,7 +82,8 @@ startnummern::Kopf StartnummerTest::kopf() const {
 }
 
 pdfwords::Pdf StartnummerTest::drucken(const StartnummernLayout& layout,
-                                       const std::vector<startnummern::BlattDaten>& blaetter, const QString& datei) {
+                                       const std::vector<startnummern::BlattDaten>& blaetter,
+                                       const QString& datei) {
     {
         QPdfWriter w(pfad(datei));
         w.setResolution(int(dpi));
@@ -91,7 +98,8 @@ QStringList StartnummerTest::barcodes(const QString& datei) {
     const QString stamm = pfad(QStringLiteral("seite"));
     testutil::run(QStringLiteral("pdftoppm -r 300 -png '%1' '%2'").arg(pfad(datei), stamm));
     QStringList codes;
-    const QStringList seiten = QDir(m_dir.path()).entryList({QStringLiteral("seite*.png")}, QDir::Files, QDir::Name);
+    const QStringList seiten =
+        QDir(m_dir.path()).entryList({QStringLiteral("seite*.png")}, QDir::Files, QDir::Name);
     for (const QString& s : seiten) {
         const QString aus = QString::fromUtf8(
             testutil::run(QStringLiteral("zbarimg -q --raw '%1'").arg(QDir(m_dir.path()).filePath(s))));

@@ -33,7 +33,8 @@ protected:
     // A layout with every line unticked, for tests that tick what they look at.
     static StartnummernLayout leeresLayout();
     // Prints the sheets into a PDF file and reads it back.
-    pdfwords::Pdf drucken(const StartnummernLayout& layout, const std::vector<startnummern::BlattDaten>& blaetter,
+    pdfwords::Pdf drucken(const StartnummernLayout& layout,
+                          const std::vector<startnummern::BlattDaten>& blaetter,
                           const QString& datei = QStringLiteral("blaetter.pdf"));
     // The codes zbarimg reads on each page (300 dpi), in page order.
     QStringList barcodes(const QString& datei = QStringLiteral("blaetter.pdf"));

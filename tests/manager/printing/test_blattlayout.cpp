@@ -18,12 +18,12 @@ TEST(Seitenmodell, BeispieleUndAbschneidenGegenNull) {
         qint64 x, w, erwartet;
     };
     const Fall faelle[] = {
-        {800, 0, false, 20, 0, 80},    // left-aligned
-        {800, 0, true, 100, 51, 375},  // 400 - 25 + 0
-        {800, 0, true, 160, 51, 615},  // 400 - 25 + 240
-        {810, 0, true, 99, 0, 401},    // 405 + (-810 / 200 = -4.05, cut to -4)
-        {810, 0, false, -1, 0, -4},    // a negative product is cut toward zero as well
-        {801, 0, true, 100, 51, 375},  // 801 / 2 and 51 / 2 are cut each by itself
+        {800, 0, false, 20, 0, 80},   // left-aligned
+        {800, 0, true, 100, 51, 375}, // 400 - 25 + 0
+        {800, 0, true, 160, 51, 615}, // 400 - 25 + 240
+        {810, 0, true, 99, 0, 401},   // 405 + (-810 / 200 = -4.05, cut to -4)
+        {810, 0, false, -1, 0, -4},   // a negative product is cut toward zero as well
+        {801, 0, true, 100, 51, 375}, // 801 / 2 and 51 / 2 are cut each by itself
     };
     for (const Fall& f : faelle) {
         const blatt::Seitenmodell m{f.pw, f.ph, f.zentriert};
@@ -55,13 +55,16 @@ TEST(Schrift, FarbeUndStilInDerFormDerIniDatei) {
 }
 
 TEST(GanzeZahl, MeldungNenntZeileUndText) {
-    EXPECT_EQ(blatt::ganzeZahl(QStringLiteral(" -12"), QStringLiteral("die X-Position"), QStringLiteral("A")), -12);
+    EXPECT_EQ(blatt::ganzeZahl(QStringLiteral(" -12"), QStringLiteral("die X-Position"), QStringLiteral("A")),
+              -12);
     for (const char* text : {"1,5", "abc", "", "12 ", "99999999999"}) {
         try {
-            blatt::ganzeZahl(QString::fromUtf8(text), QStringLiteral("die X-Position"), QStringLiteral("Barcode"));
+            blatt::ganzeZahl(QString::fromUtf8(text), QStringLiteral("die X-Position"),
+                             QStringLiteral("Barcode"));
             ADD_FAILURE() << text;
         } catch (const plat::Fehler& e) {
-            EXPECT_TRUE(e.message().startsWith(QStringLiteral("'%1' ist kein gültiger Integerwert").arg(text)))
+            EXPECT_TRUE(
+                e.message().startsWith(QStringLiteral("'%1' ist kein gültiger Integerwert").arg(text)))
                 << e.message().toStdString();
             EXPECT_TRUE(e.message().contains(QStringLiteral("X-Position"))) << e.message().toStdString();
             EXPECT_TRUE(e.message().contains(QStringLiteral("Barcode")));
@@ -78,7 +81,12 @@ QStringList schluesselFolge() {
     };
     for (int n = 0; n <= 5; ++n)
         text(n);
-    k << "Caption6" << "PosX6" << "PosY6" << "Wide6" << "High6" << "Zeile6";
+    k << "Caption6"
+      << "PosX6"
+      << "PosY6"
+      << "Wide6"
+      << "High6"
+      << "Zeile6";
     text(7);
     text(8);
     k << "StartnumKat";
@@ -113,8 +121,9 @@ TEST_F(StartnummernIni, OhneDateiDieVorgabenUndGespeichertAlle66SchluesselInIhre
                                  "FontSize0=12\r\nFontColor0=0\r\nFontStyle0=0\r\nPosX0=100\r\nPosY0=90\r\n"
                                  "Zeile0=1\r\n"))
         << bytes.left(200).toStdString();
-    EXPECT_TRUE(bytes.contains("Caption6=Filename Bilddatei\r\nPosX6=100\r\nPosY6=0\r\nWide6=3000\r\nHigh6=1000\r\n"
-                               "Zeile6=1\r\nFontName7=Free 3 of 9\r\nFontSize7=24\r\n"));
+    EXPECT_TRUE(
+        bytes.contains("Caption6=Filename Bilddatei\r\nPosX6=100\r\nPosY6=0\r\nWide6=3000\r\nHigh6=1000\r\n"
+                       "Zeile6=1\r\nFontName7=Free 3 of 9\r\nFontSize7=24\r\n"));
     EXPECT_TRUE(bytes.endsWith("Zeile8=1\r\nStartnumKat=1\r\n"));
 }
 

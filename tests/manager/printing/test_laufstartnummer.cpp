@@ -11,8 +11,8 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QFile>
 #include <QComboBox>
+#include <QFile>
 #include <QFontComboBox>
 #include <QLineEdit>
 #include <QPrintDialog>
@@ -47,7 +47,8 @@ Antwort imFenster(const std::function<void(TFrmLaufStartnummer*)>& vorher, bool 
                 if (drucken)
                     QMetaObject::invokeMethod(f->btStartnummern, &QPushButton::click, Qt::QueuedConnection);
                 else
-                    QMetaObject::invokeMethod(f, &TFrmLaufStartnummer::FensterschliessenClick, Qt::QueuedConnection);
+                    QMetaObject::invokeMethod(f, &TFrmLaufStartnummer::FensterschliessenClick,
+                                              Qt::QueuedConnection);
             }};
 }
 
@@ -58,8 +59,9 @@ protected:
         standardStart();
     }
     QString ini(const char* schluessel) const {
-        return ini::IniFile(DM->IniDatei).readString(QStringLiteral("Startnummer"), QString::fromUtf8(schluessel),
-                                                     QStringLiteral("(fehlt)"));
+        return ini::IniFile(DM->IniDatei)
+            .readString(QStringLiteral("Startnummer"), QString::fromUtf8(schluessel),
+                        QStringLiteral("(fehlt)"));
     }
     QString druckDatei() const { return pfad(QStringLiteral("druck.pdf")); }
 };
@@ -154,7 +156,8 @@ TEST_F(Fenster, ReservebereichWirdGespeichertUndDasNaechsteMalNeuVorgegeben) {
     EXPECT_EQ(ini("Zeile4"), QStringLiteral("1"));
 
     // Category mode: 1 to 9999, fixed; line 8 still unticked.
-    mitDialogen({{QStringLiteral("FrmSelectKategorie"), [](QWidget* w) { static_cast<TFrmSelectKategorie*>(w)->btOKClick(); }},
+    mitDialogen({{QStringLiteral("FrmSelectKategorie"),
+                  [](QWidget* w) { static_cast<TFrmSelectKategorie*>(w)->btOKClick(); }},
                  imFenster(
                      [](TFrmLaufStartnummer* w) {
                          EXPECT_EQ(w->edStart->text(), QStringLiteral("1"));
@@ -192,10 +195,12 @@ TEST_F(Fenster, KategorieModusMitAuswahlAusDemHauptmenue) {
                   [](QWidget* w) {
                       auto* d = static_cast<TFrmSelectKategorie*>(w);
                       for (QCheckBox* b : d->cbKategorie)
-                          b->setChecked(b->text().startsWith(QLatin1Char('C')) || b->text().startsWith(QLatin1Char('B')));
+                          b->setChecked(b->text().startsWith(QLatin1Char('C')) ||
+                                        b->text().startsWith(QLatin1Char('B')));
                       d->btOKClick();
                   }},
-                 imFenster({}), druckenNach(druckDatei())},
+                 imFenster({}),
+                 druckenNach(druckDatei())},
                 [&] { FrmLaufMain->StartnummernKategorieDrucken->trigger(); });
     const pdfwords::Pdf pdf = pdfwords::read(druckDatei());
     ASSERT_EQ(pdf.pages, 2);

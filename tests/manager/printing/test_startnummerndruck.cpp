@@ -6,10 +6,10 @@
 
 #include <QFile>
 
-#include <algorithm>
-#include <cmath>
 #include <QPageLayout>
 #include <QPrinter>
+#include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace startnummertest {
@@ -59,8 +59,9 @@ TEST_F(Blaetter, TexteLinksbuendigAufDemRaster) {
         int k;
         const char* text;
     };
-    for (const Erwartet& e : {Erwartet{0, "TV Beispiel"}, Erwartet{1, "Dorflauf Quorvel"}, Erwartet{2, "12. Mai 2024"},
-                              Erwartet{3, "Eva Amrein, 85, LV Wil"}, Erwartet{4, "A Damen"}, Erwartet{5, "169"}}) {
+    for (const Erwartet& e :
+         {Erwartet{0, "TV Beispiel"}, Erwartet{1, "Dorflauf Quorvel"}, Erwartet{2, "12. Mai 2024"},
+          Erwartet{3, "Eva Amrein, 85, LV Wil"}, Erwartet{4, "A Damen"}, Erwartet{5, "169"}}) {
         SCOPED_TRACE(e.text);
         const auto w = pdf.findPhrase(QString::fromUtf8(e.text), 0);
         ASSERT_TRUE(w);
@@ -120,7 +121,8 @@ TEST_F(Blaetter, KategorieDirektVorDerNummerUndNichtAufReserveblaettern) {
 }
 
 TEST_F(Blaetter, ReserveVonMinus5Bis3DruecktDreiBlaetterOhnePersonendaten) {
-    const auto b = startnummern::blaetter(*DM, Modus::Reserve, startnummern::bereich("-5", "3", Modus::Reserve));
+    const auto b =
+        startnummern::blaetter(*DM, Modus::Reserve, startnummern::bereich("-5", "3", Modus::Reserve));
     EXPECT_EQ(nummern(b), (std::vector<qint64>{1, 2, 3}));
     StartnummernLayout l; // every line ticked
     l.zeilen[6].sichtbar = false;
@@ -139,7 +141,8 @@ TEST_F(Blaetter, ReserveVonMinus5Bis3DruecktDreiBlaetterOhnePersonendaten) {
 }
 
 TEST_F(Blaetter, AlleZugeteiltenImBereichNachNummer) {
-    EXPECT_EQ(nummern(startnummern::blaetter(*DM, Modus::Alle, {1, 9999})), (std::vector<qint64>{3, 12, 17, 40, 169}));
+    EXPECT_EQ(nummern(startnummern::blaetter(*DM, Modus::Alle, {1, 9999})),
+              (std::vector<qint64>{3, 12, 17, 40, 169}));
     const auto b = startnummern::blaetter(*DM, Modus::Alle, {10, 20});
     ASSERT_EQ(nummern(b), (std::vector<qint64>{12, 17}));
     EXPECT_EQ(startnummern::namenZeile(b[1]), QStringLiteral("Urs Zeller, 85, LV Wil"));
@@ -160,7 +163,8 @@ TEST_F(Blaetter, KategorieModusNurGewaehlteInTabellenfolge) {
     EXPECT_EQ(b[2].kategorieName, QStringLiteral("Kinder"));
     // Without year and club the name line is first name, blank, name.
     EXPECT_EQ(startnummern::namenZeile(b[0]), QStringLiteral("Anna Meier"));
-    EXPECT_EQ(nummern(startnummern::blaetter(*DM, Modus::Kategorie, {4, 200})), (std::vector<qint64>{169, 12}));
+    EXPECT_EQ(nummern(startnummern::blaetter(*DM, Modus::Kategorie, {4, 200})),
+              (std::vector<qint64>{169, 12}));
 }
 
 TEST_F(Blaetter, OhnePassendeKategorieKeinFremderKategorienname) {
@@ -189,7 +193,8 @@ TEST_F(Blaetter, BarcodeLiestSichAlsStartnummer) {
     l.zeilen[5].sichtbar = true; // the number under the bars must not disturb them
     l.zeilen[5].posY = QStringLiteral("40");
     l.zentriert = true;
-    const pdfwords::Pdf pdf = drucken(l, {person(1, "A", "Damen"), person(169, "A", "Damen"), person(99999, "A", "")});
+    const pdfwords::Pdf pdf =
+        drucken(l, {person(1, "A", "Damen"), person(169, "A", "Damen"), person(99999, "A", "")});
     EXPECT_EQ(pdf.pages, 3);
     EXPECT_EQ(barcodes(), (QStringList{"1", "169", "99999"}));
 }
@@ -238,8 +243,9 @@ TEST_F(Blaetter, TexteWerdenVorDemDruckGeprueft) {
         startnummern::druckLayout(l, {});
         ADD_FAILURE();
     } catch (const plat::Fehler& e) {
-        EXPECT_EQ(e.message(), QStringLiteral("'12.5' ist kein gültiger Integerwert: die Y-Position muss eine ganze "
-                                              "Zahl sein (Vorname, Name).\rEs wurde nichts gedruckt."));
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("'12.5' ist kein gültiger Integerwert: die Y-Position muss eine ganze "
+                                 "Zahl sein (Vorname, Name).\rEs wurde nichts gedruckt."));
     }
     // A line that is not printed is not converted.
     l.zeilen[3].sichtbar = false;
