@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -319,9 +320,10 @@ void TFormZeiterfassung::tonAusschalten(const QString& grund) {
 
 void TFormZeiterfassung::schreibwarnungAktualisieren() {
     const int n = m_speicher->wartend();
+    const int ungesichert = m_speicher->ungesichert();
     if (m_beendenBox) {
-        // The question on closing follows the count; once nothing waits, closing loses nothing.
-        if (n == 0)
+        // The question on closing follows the count; once every line is on disk, closing loses nothing.
+        if (ungesichert == 0)
             m_beendenBox->done(QMessageBox::Yes);
         else
             m_beendenBox->setText(beendenFrage());
@@ -334,13 +336,29 @@ void TFormZeiterfassung::schreibwarnungAktualisieren() {
                          .arg(m_speicher->schreibFehler()));
     const QString vorfaelle = m_speicher->vorfaelle();
     if (!vorfaelle.isEmpty())
-        teile.append(vorfaelle + (n == 0 ? QStringLiteral(" (Zum Ausblenden anklicken.)") : QString()));
+        teile.append(vorfaelle +
+                     (ungesichert == 0 ? QStringLiteral(" (Zum Ausblenden anklicken.)") : QString()));
     if (teile.isEmpty()) {
         lbSchreibwarnung->hide();
         return;
     }
     const QString text = teile.join(QLatin1Char('\n'));
-    if (lbSchreibwarnung->text() != text) lbSchreibwarnung->setText(text);
+    if (lbSchreibwarnung->text() != text) {
+        lbSchreibwarnung->setText(text);
+        // The bar has room for three lines above the number field, which it must not cover. A
+        // longer text (both files changed, with the reasons) gets a smaller font, not a cut end.
+        const QRect platz = lbSchreibwarnung->contentsRect(); // inside the padding
+        QFont schrift = lbSchreibwarnung->font();
+        for (int punkte = 10; punkte >= 7; --punkte) {
+            schrift.setPointSize(punkte);
+            if (QFontMetrics(schrift)
+                    .boundingRect(platz, Qt::TextWordWrap | Qt::AlignCenter, text)
+                    .height() <= platz.height())
+                break;
+        }
+        lbSchreibwarnung->setFont(schrift);
+        lbSchreibwarnung->setToolTip(text);
+    }
     lbSchreibwarnung->show();
     lbSchreibwarnung->raise();
 }
@@ -348,7 +366,7 @@ void TFormZeiterfassung::schreibwarnungAktualisieren() {
 bool TFormZeiterfassung::eventFilter(QObject* o, QEvent* e) {
     // A click takes the note of a file changed from outside away once nothing waits any more.
     if (o == lbSchreibwarnung && e->type() == QEvent::MouseButtonRelease && m_speicher &&
-        m_speicher->wartend() == 0) {
+        m_speicher->ungesichert() == 0) {
         m_speicher->vorfaelleQuittieren();
         schreibwarnungAktualisieren();
         return true;
@@ -688,7 +706,7 @@ QString TFormZeiterfassung::beendenFrage() const {
     return QStringLiteral(
                "%1 Zeile(n) konnten noch nicht gespeichert werden und gehen beim Beenden verloren:\n"
                "%2\nTrotzdem beenden?")
-        .arg(m_speicher->wartend())
+        .arg(m_speicher->ungesichert())
         .arg(m_speicher->schreibFehler());
 }
 
@@ -704,7 +722,7 @@ bool TFormZeiterfassung::trotzdemBeenden() {
     m_beendenBox = &box;
     const int antwort = box.exec();
     m_beendenBox = nullptr;
-    return antwort == QMessageBox::Yes || m_speicher->wartend() == 0;
+    return antwort == QMessageBox::Yes || m_speicher->ungesichert() == 0;
 }
 
 void TFormZeiterfassung::DateiBeendenClick() {
@@ -716,7 +734,10 @@ void TFormZeiterfassung::closeEvent(QCloseEvent* e) {
     if (FormKategorie->isVisible()) FormKategorie->done(QDialog::Accepted);
     if (FormKategorie->EingabeFertig) eingabeUebernehmen();
     m_speicher->pruefen();
-    if (m_speicher->wartend() > 0 && !m_speicher->nachholen()) {
+    if (m_speicher->wartend() > 0) m_speicher->nachholen();
+    // Asked also when nothing waits but a file deleted from outside could not be written back:
+    // its lines are then in memory only.
+    if (m_speicher->ungesichert() > 0) {
         schreibwarnungAktualisieren();
         if (!trotzdemBeenden()) {
             e->ignore();

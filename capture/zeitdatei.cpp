@@ -35,6 +35,13 @@ bool lesenAb(const QByteArray& name, off_t offset, qsizetype n, QByteArray* aus)
     return true;
 }
 
+// Lines of a file's content; a last line without its end counts too.
+int zeilenIn(const QByteArray& inhalt) {
+    qsizetype zeilen = inhalt.count('\n');
+    if (!inhalt.isEmpty() && !inhalt.endsWith('\n')) ++zeilen;
+    return static_cast<int>(zeilen);
+}
+
 } // namespace
 
 DateiZugriff DateiZugriff::system() {
@@ -156,8 +163,7 @@ void ZeitDatei::vorfallBeschreiben(bool zurueck) {
         text = QStringLiteral("%1 wurde während des Laufs von aussen gekürzt.").arg(datei);
         break;
     }
-    qsizetype zeilen = m_inhalt.count('\n');
-    if (!m_inhalt.isEmpty() && !m_inhalt.endsWith('\n')) ++zeilen;
+    const int zeilen = zeilenIn(m_inhalt);
     const QString seit = m_seitWann.isEmpty() ? QString() : QLatin1Char(' ') + m_seitWann;
     if (zurueck)
         text += zeilen == 0 ? QStringLiteral(" Sie wurde leer neu angelegt; sie hielt noch keine Zeile.")
@@ -295,6 +301,10 @@ bool ZeitDatei::schreiben(const QString& zeile) {
     bytes.append("\r\n", 2);
     m_wartend.push_back(std::move(bytes));
     return nachholen();
+}
+
+int ZeitDatei::ungesichert() const {
+    return wartend() + (m_offen != Aenderung::Keine ? zeilenIn(m_inhalt) : 0);
 }
 
 QByteArray ZeitDatei::wartendeBytes() const {

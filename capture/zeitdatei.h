@@ -59,6 +59,10 @@ public:
     // Writes the waiting lines in order; true when none waits any more.
     bool nachholen();
     int wartend() const { return static_cast<int>(m_wartend.size()); }
+    // Lines that stand under the file's name nowhere on disk: the waiting ones, and while a file
+    // deleted or replaced from outside could not be written back, every line it must hold. Closing
+    // the station now would lose them.
+    int ungesichert() const;
     // The waiting lines as they will be written (CR LF included).
     QByteArray wartendeBytes() const;
     // Every byte the file holds on disk, as the station wrote it (waiting lines not included).

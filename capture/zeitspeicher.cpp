@@ -202,7 +202,7 @@ DatumZeit Zeitspeicher::startFuer(int nummer, const QString& kategorie) const {
 }
 
 QString Zeitspeicher::schreibFehler() const {
-    if (m_laufzeiten.wartend() > 0) return m_laufzeiten.fehler();
+    if (m_laufzeiten.ungesichert() > 0) return m_laufzeiten.fehler();
     return m_startzeiten.fehler();
 }
 

@@ -83,6 +83,8 @@ public:
 
     // Lines waiting in memory because the disk refused them, in both files.
     int wartend() const { return m_laufzeiten.wartend() + m_startzeiten.wartend(); }
+    // Lines held in memory only, in both files (ZeitDatei::ungesichert): what closing would lose.
+    int ungesichert() const { return m_laufzeiten.ungesichert() + m_startzeiten.ungesichert(); }
     QString schreibFehler() const;
     bool nachholen();
     // Looks whether both files are still the ones the station writes and writes back a file deleted,

@@ -493,6 +493,57 @@ TEST_F(FensterTest, QuestionOnClosingFollowsTheWaitingLinesAndClosesWhenNoneWait
     EXPECT_EQ(laufzeiten(), QByteArray("1;10:00:00:000\r\n2;10:00:01:000\r\n"));
 }
 
+// The data directory vanishes during the race (a stick pulled, a folder moved away): the time files
+// cannot be written back, so their lines are in memory only, though none waits to be written.
+// Closing asks all the same, and No keeps the station open; the red bar shows both files' notes
+// whole and stays on a click. Once the directory is back, the next second writes everything back
+// and the question closes by itself.
+TEST_F(FensterTest, ClosingAsksWhileAVanishedFileCouldNotBeWrittenBack) {
+    TFormZeiterfassung& f = starten();
+    startsignal(dz(2024, 5, 18, 9, 0, 0, 0), QString(), QStringLiteral("A"));
+    einlauf(dz(2024, 5, 18, 10, 0, 0, 0), QStringLiteral("1"));
+    einlauf(dz(2024, 5, 18, 10, 0, 1, 0), QStringLiteral("2"));
+    const QByteArray lauf = laufzeiten();
+    const QByteArray start = startzeiten();
+    const QByteArray weg = QFile::encodeName(daten.path() + QStringLiteral("_weg"));
+    const QByteArray hier = QFile::encodeName(daten.path());
+    ASSERT_EQ(::rename(hier.constData(), weg.constData()), 0);
+    f.TimerStartuebernahmeTimer();
+    EXPECT_EQ(f.Speicher().wartend(), 0);
+    EXPECT_EQ(f.Speicher().ungesichert(), 4) << "three lines of Laufzeiten.tx$, one of Startzeiten.tx$";
+
+    const QString balken = f.lbSchreibwarnung->text();
+    EXPECT_TRUE(balken.contains(QStringLiteral("Laufzeiten.tx$ wurde während des Laufs gelöscht.")) &&
+                balken.contains(QStringLiteral("Startzeiten.tx$ wurde während des Laufs gelöscht.")))
+        << balken.toStdString();
+    const QRect platz = f.lbSchreibwarnung->contentsRect();
+    EXPECT_LE(f.lbSchreibwarnung->fontMetrics()
+                  .boundingRect(platz, Qt::TextWordWrap | Qt::AlignCenter, balken)
+                  .height(),
+              platz.height())
+        << "the end of the bar's text is cut off";
+    QTest::mouseClick(f.lbSchreibwarnung, Qt::LeftButton);
+    EXPECT_FALSE(f.lbSchreibwarnung->isHidden()) << "the only trace of lines held in memory";
+
+    QString frage;
+    beiBox([&](QMessageBox* box) {
+        frage = box->text();
+        box->button(QMessageBox::No)->click();
+    });
+    EXPECT_FALSE(f.close());
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_TRUE(frage.startsWith(QStringLiteral("4 Zeile(n) konnten noch nicht gespeichert werden")))
+        << frage.toStdString();
+
+    beiBox([&](QMessageBox*) {
+        ASSERT_EQ(::rename(weg.constData(), hier.constData()), 0);
+        f.TimerStartuebernahmeTimer();
+    });
+    EXPECT_TRUE(f.close());
+    EXPECT_EQ(laufzeiten(), lauf);
+    EXPECT_EQ(startzeiten(), start);
+}
+
 // During the race the working file is deleted, then replaced by another file. Every acknowledged
 // line is back in it, in order and once, the red bar says what happened, no box stops the operator,
 // and the export holds everything.
