@@ -1,13 +1,16 @@
 #include "manager/printing/blattlayout.h"
 
 #include "platform/ini/inifile.h"
+#include "platform/report/report.h"
 #include "platform/text/fehler.h"
 #include "platform/text/zahl.h"
 
 #include <QFontMetrics>
 #include <QImage>
+#include <QPagedPaintDevice>
 #include <QPaintDevice>
 #include <QPainter>
+#include <QPrinter>
 
 #include <zint.h>
 
@@ -207,6 +210,47 @@ void barcodeZeichnen(QPainter& painter, qint64 x, qint64 y, const BarcodeMass& m
 void bildZeichnen(QPainter& painter, qint64 x, qint64 y, qint64 breite, qint64 hoehe, const QImage& bild) {
     if (bild.isNull()) return;
     painter.drawImage(QRect(px(x), px(y), px(breite), px(hoehe)), bild);
+}
+
+// --- print jobs ----------------------------------------------------------------------------------
+
+void seitenDrucken(QPagedPaintDevice& device, int seiten, const std::function<void(QPainter&, int)>& zeichnen,
+                   const QString& was, const std::function<void(int)>& fortschritt) {
+    if (seiten <= 0) return;
+    QPainter painter;
+    if (!painter.begin(&device))
+        throw plat::Fehler(
+            QStringLiteral("Der Druckauftrag kann nicht begonnen werden.\rEs wurde nichts gedruckt."));
+    // A picture goes into a PDF as it is, not re-compressed as a JPEG.
+    painter.setRenderHint(QPainter::LosslessImageRendering);
+    auto abbrechen = [&](const QString& grund, int gedruckt) {
+        if (auto* printer = dynamic_cast<QPrinter*>(&device))
+            rpt::abortJob(*printer, painter);
+        else
+            painter.end();
+        throw plat::Fehler(
+            QStringLiteral("Der Druck %1 wurde nach %2 von %3 Seiten abgebrochen und verworfen: %4\r"
+                           "Es wurde nichts gedruckt.")
+                .arg(was)
+                .arg(gedruckt)
+                .arg(seiten)
+                .arg(grund));
+    };
+    int gedruckt = 0;
+    try {
+        for (int i = 0; i < seiten; ++i) {
+            if (i > 0 && !device.newPage())
+                abbrechen(QStringLiteral("der Drucker nimmt keine weitere Seite an."), i);
+            zeichnen(painter, i);
+            gedruckt = i + 1;
+            if (fortschritt) fortschritt(gedruckt);
+        }
+    } catch (const std::exception& e) {
+        if (!painter.isActive()) throw; // already aborted, and the error says why
+        abbrechen(plat::grund(e), gedruckt);
+    }
+    if (!painter.end())
+        throw plat::Fehler(QStringLiteral("Der Druckauftrag konnte nicht abgeschlossen werden."));
 }
 
 } // namespace blatt

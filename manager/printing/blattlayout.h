@@ -19,9 +19,11 @@
 #include <QFont>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 class QImage;
+class QPagedPaintDevice;
 class QPainter;
 
 namespace ini {
@@ -148,5 +150,15 @@ void barcodeZeichnen(QPainter& painter, qint64 x, qint64 y, const BarcodeMass& m
 
 // The picture stretched into the rectangle (x, y, breite, hoehe); nothing for a null image.
 void bildZeichnen(QPainter& painter, qint64 x, qint64 y, qint64 breite, qint64 hoehe, const QImage& bild);
+
+// --- print jobs ----------------------------------------------------------------------------------
+
+// Prints `seiten` pages as one job on device, zeichnen(painter, i) painting page i (0-based).
+// Nothing is begun for no pages. plat::Fehler when the job cannot be begun or fails halfway (an
+// error of zeichnen included); the job is then aborted, so nothing is left half-printed (a PDF
+// file is removed), and the message names `was` ("der Diplome"). fortschritt (may be empty) is
+// called after every page with the count painted so far.
+void seitenDrucken(QPagedPaintDevice& device, int seiten, const std::function<void(QPainter&, int)>& zeichnen,
+                   const QString& was, const std::function<void(int)>& fortschritt = {});
 
 } // namespace blatt

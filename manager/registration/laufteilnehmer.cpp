@@ -1,6 +1,7 @@
 #include "manager/registration/laufteilnehmer.h"
 
 #include "database/laufdatamodul.h"
+#include "manager/printing/laufdiplom.h"
 #include "manager/printing/laufstartnummer.h"
 #include "manager/registration/laufdoppeltestartnummer.h"
 #include "manager/registration/laufmeldung.h"
@@ -47,6 +48,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -305,6 +307,7 @@ void TFrmLaufTeilnehmer::menueAufbauen() {
     // start-number print window exists.
     connect(DruckenStartnummer, &QAction::triggered, this, [this] { DruckenStartnummerClick(); });
     connect(StartnummerDrucken, &QAction::triggered, this, [this] { DruckenStartnummerClick(); });
+    connect(DruckenDiplom, &QAction::triggered, this, [this] { DruckenDiplomClick(); });
 
     // The memo tool, the clipboard, the name lists and the late-registration file.
     const std::pair<QAction*, void (TFrmLaufTeilnehmer::*)()> befehle[] = {
@@ -658,6 +661,28 @@ void TFrmLaufTeilnehmer::DruckenStartnummerClick() {
             FrmLaufStartnummer->ReserveDruck = false;
             FrmLaufStartnummer->exec();
             FrmLaufStartnummer->EinzelDruck = false;
+        },
+        this);
+    ui::befehl([this] { KategorienFiltern(); }, this);
+}
+
+void TFrmLaufTeilnehmer::DruckenDiplomClick() {
+    ui::befehl(
+        [this] {
+            if (!FrmLaufDiplom) return;
+            // What was typed is saved first (no name check), so the diploma shows it.
+            if (!eingabeUebernehmen()) return;
+            DM->TableTeilnehmer->checkBrowseMode();
+            const double nummer = DM->TableTeilnehmerSTARTNUM.asFloat();
+            // Below 1 (or beyond any start number) there is no diploma to print.
+            if (!(nummer >= 1 && nummer <= double(std::numeric_limits<qint32>::max()))) {
+                ui::information(QStringLiteral("Die Startnummer muss >0 sein"), this);
+                return;
+            }
+            FrmLaufDiplom->EinzelDiplom = true;
+            FrmLaufDiplom->DiplomStartnummer = qint32(std::llround(nummer));
+            FrmLaufDiplom->exec();
+            FrmLaufDiplom->EinzelDiplom = false;
         },
         this);
     ui::befehl([this] { KategorienFiltern(); }, this);

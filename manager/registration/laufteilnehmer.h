@@ -153,6 +153,9 @@ public:
     // "aktuelle Startnummer drucken" (menu and the start-number box's context menu): saves what is
     // pending, then opens the start-number print window in single mode for a number above 0.
     void DruckenStartnummerClick();
+    // "aktuelles Diplom drucken": saves what is pending, then opens the diploma window for the
+    // current participant's start number (at least 1).
+    void DruckenDiplomClick();
 
     // What the numbering and the bulk resets borrow from this window: its filters and its boxes' parent.
     TeilnehmerFensterBezug Bezug();

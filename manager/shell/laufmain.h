@@ -140,6 +140,11 @@ public:
     // The category selection first; a cancelled selection shows no window.
     void StartnummernKategorieDruckenClick(QAction* punkt);
 
+    // --- diplomas (laufdiplommenue.cpp) ----------------------------------------------------------
+    // "Diplome drucken": the category selection (cancelled: nothing more), the run-time
+    // computation, the diploma window by rank, then the participants in NAME order without filter.
+    void DiplomeClick();
+
     // The wait panel, shown for as long as one of these lives. While it is shown the routing
     // keeps Up and Down from moving the participant record, and drawing it lets no key or mouse
     // input through (that input waits until the command has ended).

@@ -1,6 +1,7 @@
 #include "manager/shell/programmstart.h"
 
 #include "database/laufdatamodul.h"
+#include "manager/printing/laufdiplom.h"
 #include "manager/printing/laufstartnummer.h"
 #include "manager/registration/laufdoppeltestartnummer.h"
 #include "manager/registration/laufkategorien.h"
@@ -69,7 +70,17 @@ ProgrammObjekte::ProgrammObjekte() {
     // call its check.
     FrmDoppelteStartnummer = new TFrmDoppelteStartnummer(FrmLaufMain);
 
-    // 10 FrmLaufDiplom: comes with its window.
+    // 10 FrmLaufDiplom: the diploma layout editor and print window, on the printer chosen in the
+    // main window's print dialog.
+    FrmLaufDiplom = new TFrmLaufDiplom(FrmLaufMain);
+    FrmLaufDiplom->DruckerWaehlen = []() -> QPrinter* {
+        QPrintDialog* dialog = FrmLaufMain->PrintDialog();
+        return dialog->exec() == QDialog::Accepted ? dialog->printer() : nullptr;
+    };
+    QObject::connect(FrmLaufMain->Diplome, &QAction::triggered, FrmLaufMain,
+                     [] { ui::befehl([] { FrmLaufMain->DiplomeClick(); }, FrmLaufMain); });
+    FrmLaufMain->Freigeben(FrmLaufMain->Diplome);
+    FrmLaufTeilnehmer->Freigeben(FrmLaufTeilnehmer->DruckenDiplom);
 
     // 11 FrmLaufMemo: the memo tool of the participant window.
     FrmLaufMemo = new TFrmLaufMemo(FrmLaufTeilnehmer);
@@ -159,6 +170,7 @@ ProgrammObjekte::ProgrammObjekte() {
     // Esc only closes the memo tool: it presses neither button.
     tasten.EscZiel(FrmLaufMemo, [] { FrmLaufMemo->FensterSchliessenClick(); });
     tasten.EscZiel(FrmLaufMeldung, [] { FrmLaufMeldung->FensterSchliessenClick(); });
+    tasten.EscZiel(FrmLaufDiplom, [] { FrmLaufDiplom->FensterschliessenClick(); });
     // Both searches close as cancelled.
     tasten.EscZiel(FrmSucheStartnummer, [] { FrmSucheStartnummer->close(); });
     tasten.EscZiel(FrmSucheName, [] { FrmSucheName->close(); });
@@ -181,6 +193,7 @@ ProgrammObjekte::~ProgrammObjekte() {
     delete FrmSucheMemoText;
     FrmSucheMemoText = nullptr;
     delete FrmLaufStartnummer; // clears its instance pointer
+    delete FrmLaufDiplom;      // clears its instance pointer
     delete FrmLaufDatenTest;
     FrmLaufDatenTest = nullptr;
     delete FrmLaufInfo;

@@ -282,7 +282,7 @@ TEST_F(ShellTest, HauptmenueWieVorgesehen) {
          "alphabetische Zieleinlaufliste für Walker", false, true},
         {"Auswertung", "ZeitkontrollblattVorschau", "Zeitkontrollblatt Vorschau", nullptr, false, true},
         {"Auswertung", "ZeitkontrollblattDrucken", "Zeitkontrollblatt drucken", nullptr, false, true},
-        {"Auswertung", "Diplome", "Diplome drucken", nullptr, false, false},
+        {"Auswertung", "Diplome", "Diplome drucken", nullptr, false, true},
         {"Auswertung", "StartnummernverlosungVorschau", "Startnummernverlosung Vorschau", nullptr, false,
          true},
         {"Auswertung", "StartnummernverlosungDrucken", "Startnummernverlosung drucken", nullptr, false, true},
