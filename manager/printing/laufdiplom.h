@@ -21,6 +21,7 @@
 // open with the user's layout.
 #include "manager/printing/diplomdruck.h"
 #include "manager/printing/diplomlayout.h"
+#include "manager/printing/laufstartnummer.h" // KlickLabel
 
 #include <QDialog>
 #include <QImage>
@@ -30,7 +31,6 @@
 #include <optional>
 #include <utility>
 
-class KlickLabel;
 class QAction;
 class QCheckBox;
 class QLabel;
