@@ -137,6 +137,16 @@ int ganzeZahl(const QString& eingabe, const QString& wert, const QString& zeile)
 
 // --- drawing -------------------------------------------------------------------------------------
 
+DruckZeile druckZeile(const Zeile& zeile, const QString& name, bool mitSchrift) {
+    DruckZeile d;
+    d.sichtbar = zeile.sichtbar;
+    if (mitSchrift) d.art = {alsFont(zeile.schrift), farbeAusIni(zeile.schrift.farbe)};
+    if (!zeile.sichtbar) return d;
+    d.x = ganzeZahl(zeile.posX, QStringLiteral("die X-Position"), name);
+    d.y = ganzeZahl(zeile.posY, QStringLiteral("die Y-Position"), name);
+    return d;
+}
+
 qint64 textBreite(QPainter& painter, const QFont& font, const QString& text) {
     return QFontMetrics(font, painter.device()).horizontalAdvance(text);
 }

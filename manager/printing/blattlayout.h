@@ -119,6 +119,17 @@ struct TextArt {
     QColor farbe;
 };
 
+// One layout line ready for a print job: its position converted, its font as a QFont.
+struct DruckZeile {
+    bool sichtbar = false;
+    int x = 0;
+    int y = 0;
+    TextArt art;
+};
+// The font always (when the line has one), the position only when the line is ticked, as only
+// then is it used; plat::Fehler naming the line (its caption on the editor) and the text.
+DruckZeile druckZeile(const Zeile& zeile, const QString& name, bool mitSchrift);
+
 // Draws text with its top left corner at (x, y) on an opaque white cell. Returns its width.
 qint64 textBreite(QPainter& painter, const QFont& font, const QString& text);
 void textZeichnen(QPainter& painter, qint64 x, qint64 y, const TextArt& art, const QString& text);

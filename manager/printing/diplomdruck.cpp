@@ -34,16 +34,8 @@ const QString Aufgegeben = QStringLiteral("aufgegeben");
 DruckLayout druckLayout(const DiplomLayout& layout, const QImage& bild) {
     DruckLayout d;
     d.zentriert = layout.zentriert;
-    for (int k = 0; k < DiplomLayout::Zeilen; ++k) {
-        const blatt::Zeile& z = layout.zeilen[k];
-        DruckLayout::Zeile& ziel = d.zeilen[k];
-        ziel.sichtbar = z.sichtbar;
-        if (k != DiplomLayout::BildZeile)
-            ziel.art = {blatt::alsFont(z.schrift), blatt::farbeAusIni(z.schrift.farbe)};
-        if (!z.sichtbar) continue;
-        ziel.x = blatt::ganzeZahl(z.posX, QStringLiteral("die X-Position"), zeilenName(k));
-        ziel.y = blatt::ganzeZahl(z.posY, QStringLiteral("die Y-Position"), zeilenName(k));
-    }
+    for (int k = 0; k < DiplomLayout::Zeilen; ++k)
+        d.zeilen[k] = blatt::druckZeile(layout.zeilen[k], zeilenName(k), k != DiplomLayout::BildZeile);
     if (layout.zeilen[DiplomLayout::BildZeile].sichtbar) {
         const QString& wo = zeilenName(DiplomLayout::BildZeile);
         d.bildBreite = blatt::ganzeZahl(layout.wide7, QStringLiteral("die Grafikbreite"), wo);

@@ -38,12 +38,7 @@ namespace diplom {
 // The layout with every text it prints converted: only the ticked lines' positions (and the
 // picture size when the picture is ticked) are converted, as only they are used.
 struct DruckLayout {
-    struct Zeile {
-        bool sichtbar = false;
-        int x = 0;
-        int y = 0;
-        blatt::TextArt art;
-    };
+    using Zeile = blatt::DruckZeile;
     bool zentriert = false;
     std::array<Zeile, DiplomLayout::Zeilen> zeilen;
     int bildBreite = 0;

@@ -62,49 +62,16 @@ TFrmLaufDiplom::~TFrmLaufDiplom() {
 // --- building ------------------------------------------------------------------------------------
 
 void TFrmLaufDiplom::aufbauen() {
-    auto* aussen = new QVBoxLayout(this);
-    aussen->setContentsMargins(16, 8, 16, 16);
-
-    MainMenu = new QMenuBar(this);
-    MainMenu->setObjectName(QStringLiteral("MainMenu"));
-    Fensterschliessen = MainMenu->addAction(QStringLiteral("Fenster schliessen"));
-    Fensterschliessen->setObjectName(QStringLiteral("Fensterschliessen"));
-    aussen->setMenuBar(MainMenu);
+    const blatt::EditorRahmen rahmen = blatt::editorRahmen(this);
+    QVBoxLayout* aussen = rahmen.aussen;
+    QGridLayout* raster = rahmen.raster;
+    MainMenu = rahmen.menue;
+    Fensterschliessen = rahmen.fensterschliessen;
+    rbTextLinks = rahmen.links;
+    rbTextZentriert = rahmen.zentriert;
     connect(Fensterschliessen, &QAction::triggered, this, [this] { FensterschliessenClick(); });
-
-    rbTextLinks = new QRadioButton(QStringLiteral("Ausrichtung Text und Grafik linksbündig bei PosX"), this);
-    rbTextLinks->setObjectName(QStringLiteral("rbTextLinks"));
-    rbTextZentriert =
-        new QRadioButton(QStringLiteral("Ausrichtung zentriert bei PosX (Seitenmitte: PosX = 100)"), this);
-    rbTextZentriert->setObjectName(QStringLiteral("rbTextZentriert"));
-    rbTextLinks->setChecked(true);
-    aussen->addWidget(rbTextLinks);
-    aussen->addWidget(rbTextZentriert);
-    aussen->addSpacing(8);
-
-    auto* raster = new QGridLayout();
-    raster->setHorizontalSpacing(10);
-    raster->setVerticalSpacing(6);
-    raster->setColumnMinimumWidth(0, 20);
-    raster->setColumnStretch(3, 1);
-    auto ueberschrift = [&](const QString& text, int spalte) {
-        auto* l = new QLabel(text, this);
-        QFont f = l->font();
-        f.setBold(true);
-        l->setFont(f);
-        raster->addWidget(l, 0, spalte);
-    };
-    ueberschrift(QStringLiteral("Pos X"), 1);
-    ueberschrift(QStringLiteral("Pos Y"), 2);
-    ueberschrift(QStringLiteral("Text"), 3);
-
     auto edit = [this](const QString& name, const QString& hinweis) {
-        auto* e = new QLineEdit(this);
-        e->setObjectName(name);
-        e->setToolTip(hinweis);
-        e->setFixedWidth(64);
-        e->setAlignment(Qt::AlignRight);
-        return e;
+        return blatt::zahlenFeld(this, name, hinweis);
     };
 
     int reihe = 1;
@@ -133,12 +100,12 @@ void TFrmLaufDiplom::aufbauen() {
             lbZeile[k]->setFrameShape(QFrame::StyledPanel);
             lbZeile[k]->setFixedSize(420, 56);
             lbZeile[k]->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-            raster->addWidget(lbZeile[k], reihe, 3, 2, 1);
+            raster->addWidget(lbZeile[k], reihe, 3, 2, 2);
             connect(lbZeile[k], &KlickLabel::angeklickt, this, [this] { lbZeile7Click(); });
             reihe += 2;
             continue;
         }
-        raster->addWidget(lbZeile[k], reihe, 3);
+        raster->addWidget(lbZeile[k], reihe, 3, 1, 2);
         connect(lbZeile[k], &KlickLabel::angeklickt, this, [this, k] { LabelClick(lbZeile[k]); });
         ++reihe;
     }
