@@ -185,7 +185,8 @@ Vorlage vorlage(int bis) {
     for (int k = 0; k < diplom::DiplomLayout::TextZeilen; ++k)
         v.fonts.push_back(QFont(l.zeilen[k].art.font, &writer));
     const auto& b = l.zeilen[diplom::DiplomLayout::BildZeile];
-    v.bild = QRect(int(modell.PosXInPixel(b.x, l.bildBreite)), int(modell.PosYInPixel(b.y)), l.bildBreite, l.bildHoehe);
+    v.bild = QRect(int(modell.PosXInPixel(b.x, l.bildBreite)), int(modell.PosYInPixel(b.y)), l.bildBreite,
+                   l.bildHoehe);
     for (const diplom::DiplomDaten& d : diplom::diplome(*r.dm, bereich(bis))) {
         std::vector<Text> texte;
         for (int k = 0; k < diplom::DiplomLayout::TextZeilen; ++k) {

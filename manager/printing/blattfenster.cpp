@@ -3,6 +3,7 @@
 #include "platform/text/fehler.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -50,6 +51,19 @@ EditorRahmen editorRahmen(QWidget* fenster) {
         l->setFont(f);
         r.raster->addWidget(l, 0, spalte++);
     }
+    return r;
+}
+
+ZeilenReihe zeilenReihe(QWidget* fenster, QGridLayout* raster, int reihe, int k) {
+    const QString n = QString::number(k);
+    ZeilenReihe r;
+    r.sichtbar = new QCheckBox(fenster);
+    r.sichtbar->setObjectName(QStringLiteral("cbZeile") + n);
+    r.posX = zahlenFeld(fenster, QStringLiteral("edPosX") + n, QStringLiteral("X-Position in mm (0..200)"));
+    r.posY = zahlenFeld(fenster, QStringLiteral("edPosY") + n, QStringLiteral("Y-Position in mm (0..290)"));
+    raster->addWidget(r.sichtbar, reihe, 0, Qt::AlignVCenter);
+    raster->addWidget(r.posX, reihe, 1, Qt::AlignVCenter);
+    raster->addWidget(r.posY, reihe, 2, Qt::AlignVCenter);
     return r;
 }
 

@@ -6,6 +6,7 @@
 #include <QString>
 
 class QAction;
+class QCheckBox;
 class QGridLayout;
 class QLineEdit;
 class QMenuBar;
@@ -28,6 +29,15 @@ struct EditorRahmen {
     QGridLayout* raster = nullptr; // not yet added to aussen: the caller adds it when its rows are in
 };
 EditorRahmen editorRahmen(QWidget* fenster);
+
+// The start of line k's row in the editor's grid: its tick box cbZeile<k> in column 0, its edits
+// edPosX<k> and edPosY<k> (with their hints) in columns 1 and 2; the caption is the caller's.
+struct ZeilenReihe {
+    QCheckBox* sichtbar = nullptr;
+    QLineEdit* posX = nullptr;
+    QLineEdit* posY = nullptr;
+};
+ZeilenReihe zeilenReihe(QWidget* fenster, QGridLayout* raster, int reihe, int k);
 
 // A position, size or range edit: narrow, right-aligned, with its hint.
 QLineEdit* zahlenFeld(QWidget* parent, const QString& name, const QString& hinweis);

@@ -77,18 +77,15 @@ void TFrmLaufDiplom::aufbauen() {
     int reihe = 1;
     for (int k : zeilenFolge) {
         const QString n = QString::number(k);
-        cbZeile[k] = new QCheckBox(this);
-        cbZeile[k]->setObjectName(QStringLiteral("cbZeile") + n);
-        edPosX[k] = edit(QStringLiteral("edPosX") + n, QStringLiteral("X-Position in mm (0..200)"));
-        edPosY[k] = edit(QStringLiteral("edPosY") + n, QStringLiteral("Y-Position in mm (0..290)"));
+        const blatt::ZeilenReihe zeile = blatt::zeilenReihe(this, raster, reihe, k);
+        cbZeile[k] = zeile.sichtbar;
+        edPosX[k] = zeile.posX;
+        edPosY[k] = zeile.posY;
         const bool bild = k == DiplomLayout::BildZeile;
         lbZeile[k] = new KlickLabel(bild ? QString() : QString::fromUtf8(beschriftung[k]), this);
         lbZeile[k]->setObjectName(QStringLiteral("lbZeile") + n);
         lbZeile[k]->setCursor(Qt::PointingHandCursor);
         lbZeile[k]->setToolTip(schriftHinweis);
-        raster->addWidget(cbZeile[k], reihe, 0, Qt::AlignVCenter);
-        raster->addWidget(edPosX[k], reihe, 1, Qt::AlignVCenter);
-        raster->addWidget(edPosY[k], reihe, 2, Qt::AlignVCenter);
         if (bild) {
             // The picture's row: the size edits below the positions, the path in a fixed box as
             // tall as both rows.

@@ -1,6 +1,7 @@
 #include "manager/printing/laufstartnummer.h"
 
 #include "database/laufdatamodul.h"
+#include "manager/printing/blattfenster.h"
 #include "manager/printing/schriftdialog.h"
 #include "platform/ini/inifile.h"
 #include "platform/report/report.h"
@@ -10,13 +11,10 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -75,65 +73,29 @@ startnummern::Modus TFrmLaufStartnummer::Modus() const {
 // --- building ------------------------------------------------------------------------------------
 
 void TFrmLaufStartnummer::aufbauen() {
-    auto* aussen = new QVBoxLayout(this);
-    aussen->setContentsMargins(16, 8, 16, 16);
-
-    MainMenu = new QMenuBar(this);
-    MainMenu->setObjectName(QStringLiteral("MainMenu"));
-    Fensterschliessen = MainMenu->addAction(QStringLiteral("Fenster schliessen"));
-    Fensterschliessen->setObjectName(QStringLiteral("Fensterschliessen"));
-    aussen->setMenuBar(MainMenu);
+    const blatt::EditorRahmen rahmen = blatt::editorRahmen(this);
+    QVBoxLayout* aussen = rahmen.aussen;
+    QGridLayout* raster = rahmen.raster;
+    MainMenu = rahmen.menue;
+    Fensterschliessen = rahmen.fensterschliessen;
+    rbTextLinks = rahmen.links;
+    rbTextZentriert = rahmen.zentriert;
     connect(Fensterschliessen, &QAction::triggered, this, [this] { FensterschliessenClick(); });
-
-    rbTextLinks = new QRadioButton(QStringLiteral("Ausrichtung Text und Grafik linksbündig bei PosX"), this);
-    rbTextLinks->setObjectName(QStringLiteral("rbTextLinks"));
-    rbTextZentriert =
-        new QRadioButton(QStringLiteral("Ausrichtung zentriert bei PosX (Seitenmitte: PosX = 100)"), this);
-    rbTextZentriert->setObjectName(QStringLiteral("rbTextZentriert"));
-    rbTextLinks->setChecked(true);
-    aussen->addWidget(rbTextLinks);
-    aussen->addWidget(rbTextZentriert);
-    aussen->addSpacing(8);
-
-    auto* raster = new QGridLayout();
-    raster->setHorizontalSpacing(10);
-    raster->setVerticalSpacing(6);
-    raster->setColumnMinimumWidth(0, 20);
-    raster->setColumnStretch(4, 1);
-    auto ueberschrift = [&](const QString& text, int spalte) {
-        auto* l = new QLabel(text, this);
-        QFont f = l->font();
-        f.setBold(true);
-        l->setFont(f);
-        raster->addWidget(l, 0, spalte);
-    };
-    ueberschrift(QStringLiteral("Pos X"), 1);
-    ueberschrift(QStringLiteral("Pos Y"), 2);
-    ueberschrift(QStringLiteral("Text"), 3);
-
     auto edit = [this](const QString& name, const QString& hinweis) {
-        auto* e = new QLineEdit(this);
-        e->setObjectName(name);
-        e->setToolTip(hinweis);
-        e->setFixedWidth(64);
-        e->setAlignment(Qt::AlignRight);
-        return e;
+        return blatt::zahlenFeld(this, name, hinweis);
     };
 
     int reihe = 1;
     for (int k : zeilenFolge) {
         const QString n = QString::number(k);
-        cbZeile[k] = new QCheckBox(this);
-        cbZeile[k]->setObjectName(QStringLiteral("cbZeile") + n);
-        edPosX[k] = edit(QStringLiteral("edPosX") + n, QStringLiteral("X-Position in mm (0..200)"));
-        edPosY[k] = edit(QStringLiteral("edPosY") + n, QStringLiteral("Y-Position in mm (0..290)"));
+        const blatt::ZeilenReihe zeile = blatt::zeilenReihe(this, raster, reihe, k);
+        cbZeile[k] = zeile.sichtbar;
+        edPosX[k] = zeile.posX;
+        edPosY[k] = zeile.posY;
         lbZeile[k] = new KlickLabel(QString::fromUtf8(beschriftung[k]), this);
         lbZeile[k]->setObjectName(QStringLiteral("lbZeile") + n);
         lbZeile[k]->setCursor(Qt::PointingHandCursor);
         if (k != StartnummernLayout::BildZeile) lbZeile[k]->setToolTip(schriftHinweis);
-        raster->addWidget(cbZeile[k], reihe, 0, Qt::AlignVCenter);
-        raster->addWidget(edPosX[k], reihe, 1, Qt::AlignVCenter);
-        raster->addWidget(edPosY[k], reihe, 2, Qt::AlignVCenter);
 
         if (k == StartnummernLayout::BildZeile) {
             // The picture's row: the size edits below the positions, the path box as tall as both.
@@ -286,12 +248,7 @@ void TFrmLaufStartnummer::EinstellungenSpeichern() {
 }
 
 void TFrmLaufStartnummer::BildLaden(const QString& pfad) {
-    QImageReader leser(pfad);
-    QImage bild = leser.read();
-    if (bild.isNull())
-        throw plat::Fehler(QStringLiteral("Die Grafik \"%1\" kann nicht gelesen werden: %2")
-                               .arg(QDir::toNativeSeparators(pfad), leser.errorString()));
-    Image1 = bild;
+    Image1 = blatt::bildLesen(pfad);
 }
 
 void TFrmLaufStartnummer::showEvent(QShowEvent* event) {
@@ -357,20 +314,10 @@ void TFrmLaufStartnummer::lbBarcodeClick() {
 }
 
 void TFrmLaufStartnummer::lbZeile6Click() {
-    QStringList muster;
-    for (const QByteArray& f : QImageReader::supportedImageFormats())
-        muster << QStringLiteral("*.") + QString::fromLatin1(f);
-    QFileDialog dialog(this, QStringLiteral("Grafik öffnen"));
-    dialog.setObjectName(QStringLiteral("OpenPictureDialog"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setNameFilters({QStringLiteral("Grafiken (") + muster.join(QLatin1Char(' ')) + QLatin1Char(')'),
-                           QStringLiteral("Alle Dateien (*)")});
-    const QFileInfo bisher(lbZeile[StartnummernLayout::BildZeile]->text());
-    if (bisher.isFile()) dialog.setDirectory(bisher.absolutePath());
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-    const QString pfad = QFileInfo(dialog.selectedFiles().constFirst()).absoluteFilePath();
-    lbZeile[StartnummernLayout::BildZeile]->setText(QDir::toNativeSeparators(pfad));
+    QLabel* label = lbZeile[StartnummernLayout::BildZeile];
+    const QString pfad = blatt::bildWaehlen(this, label->text());
+    if (pfad.isEmpty()) return;
+    label->setText(pfad);
     ui::befehl([this, pfad] { BildLaden(pfad); }, this);
 }
 

@@ -1,7 +1,6 @@
 #include "manager/printing/startnummerndruck.h"
 
 #include "database/laufdatamodul.h"
-#include "platform/report/report.h"
 #include "platform/table/cursorguard.h"
 #include "platform/table/table.h"
 #include "platform/text/fehler.h"
@@ -9,7 +8,6 @@
 #include <QHash>
 #include <QPagedPaintDevice>
 #include <QPainter>
-#include <QPrinter>
 
 #include <cmath>
 
@@ -34,16 +32,8 @@ DruckLayout druckLayout(const StartnummernLayout& layout, const QImage& bild) {
     DruckLayout d;
     d.zentriert = layout.zentriert;
     d.startnummerMitKategorie = layout.startnumKat;
-    for (int k = 0; k < StartnummernLayout::Zeilen; ++k) {
-        const blatt::Zeile& z = layout.zeilen[k];
-        DruckLayout::Zeile& ziel = d.zeilen[k];
-        ziel.sichtbar = z.sichtbar;
-        if (k != StartnummernLayout::BildZeile)
-            ziel.art = {blatt::alsFont(z.schrift), blatt::farbeAusIni(z.schrift.farbe)};
-        if (!z.sichtbar) continue;
-        ziel.x = blatt::ganzeZahl(z.posX, QStringLiteral("die X-Position"), zeilenName(k));
-        ziel.y = blatt::ganzeZahl(z.posY, QStringLiteral("die Y-Position"), zeilenName(k));
-    }
+    for (int k = 0; k < StartnummernLayout::Zeilen; ++k)
+        d.zeilen[k] = blatt::druckZeile(layout.zeilen[k], zeilenName(k), k != StartnummernLayout::BildZeile);
     if (layout.zeilen[StartnummernLayout::BildZeile].sichtbar) {
         d.bildBreite = blatt::ganzeZahl(layout.wide6, QStringLiteral("die Grafikbreite"), zeilenName(6));
         d.bildHoehe = blatt::ganzeZahl(layout.high6, QStringLiteral("die Grafikhöhe"), zeilenName(6));
@@ -272,40 +262,12 @@ void EinzelblattZeichnen(QPainter& painter, const DruckLayout& layout, const Kop
 
 void drucken(QPagedPaintDevice& device, const DruckLayout& layout, const Kopf& kopf,
              const std::vector<BlattDaten>& blaetter, const std::function<void(int)>& fortschritt) {
-    if (blaetter.empty()) return;
-    QPainter painter;
-    if (!painter.begin(&device))
-        throw plat::Fehler(
-            QStringLiteral("Der Druckauftrag kann nicht begonnen werden.\rEs wurde nichts gedruckt."));
-    // A picture goes into a PDF as it is, not re-compressed as a JPEG.
-    painter.setRenderHint(QPainter::LosslessImageRendering);
-    auto abbrechen = [&](const QString& grund, int gedruckt) {
-        if (auto* printer = dynamic_cast<QPrinter*>(&device))
-            rpt::abortJob(*printer, painter);
-        else
-            painter.end();
-        throw plat::Fehler(
-            QStringLiteral("Der Druck der Startnummern wurde nach %1 von %2 Blättern abgebrochen "
-                           "und verworfen: %3\rEs wurde nichts gedruckt.")
-                .arg(gedruckt)
-                .arg(blaetter.size())
-                .arg(grund));
-    };
-    int gedruckt = 0;
-    try {
-        for (const BlattDaten& d : blaetter) {
-            if (gedruckt > 0 && !device.newPage())
-                abbrechen(QStringLiteral("der Drucker nimmt keine weitere Seite an."), gedruckt);
-            EinzelblattZeichnen(painter, layout, kopf, d);
-            ++gedruckt;
-            if (fortschritt) fortschritt(gedruckt);
-        }
-    } catch (const std::exception& e) {
-        if (!painter.isActive()) throw; // already aborted, and the error says why
-        abbrechen(plat::grund(e), gedruckt);
-    }
-    if (!painter.end())
-        throw plat::Fehler(QStringLiteral("Der Druckauftrag konnte nicht abgeschlossen werden."));
+    blatt::seitenDrucken(
+        device, int(blaetter.size()),
+        [&](QPainter& painter, int i) {
+            EinzelblattZeichnen(painter, layout, kopf, blaetter[std::size_t(i)]);
+        },
+        QStringLiteral("der Startnummern"), fortschritt);
 }
 
 } // namespace startnummern

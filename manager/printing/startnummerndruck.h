@@ -39,12 +39,7 @@ enum class Modus { Einzel, Reserve, Alle, Kategorie };
 // The layout with every text it prints converted: only the ticked lines' positions (and the
 // picture size when the picture is ticked) are converted, as only they are used.
 struct DruckLayout {
-    struct Zeile {
-        bool sichtbar = false;
-        int x = 0;
-        int y = 0;
-        blatt::TextArt art;
-    };
+    using Zeile = blatt::DruckZeile;
     bool zentriert = false;
     bool startnummerMitKategorie = false;
     std::array<Zeile, StartnummernLayout::Zeilen> zeilen;
