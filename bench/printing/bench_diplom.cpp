@@ -239,6 +239,14 @@ void BM_BlankerPdfWriter_Alle_10000(benchmark::State& state) {
     blankerWriter(state, Teilnehmer);
 }
 
+// The walk alone: which participants get a diploma, with their ranks, over the 10,000.
+void BM_NurDerGang_Rang1bis3(benchmark::State& state) {
+    Rennen& r = rennen();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(diplom::diplome(*r.dm, bereich(3)));
+}
+
+BENCHMARK(BM_NurDerGang_Rang1bis3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Diplome_Rang1bis3_60Kategorien)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BlankerPdfWriter_Rang1bis3_60Kategorien)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Diplome_Alle_10000)->Unit(benchmark::kMillisecond)->Iterations(2);

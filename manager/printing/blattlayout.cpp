@@ -152,8 +152,13 @@ qint64 textBreite(QPainter& painter, const QFont& font, const QString& text) {
 }
 
 void textZeichnen(QPainter& painter, qint64 x, qint64 y, const TextArt& art, const QString& text) {
+    textZeichnen(painter, x, y, art, text, textBreite(painter, art.font, text));
+}
+
+void textZeichnen(QPainter& painter, qint64 x, qint64 y, const TextArt& art, const QString& text,
+                  qint64 breite) {
     const QFontMetrics fm(art.font, painter.device());
-    painter.fillRect(px(x), px(y), fm.horizontalAdvance(text), fm.height(), Qt::white);
+    painter.fillRect(px(x), px(y), px(breite), fm.height(), Qt::white);
     painter.setFont(art.font);
     painter.setPen(art.farbe);
     painter.drawText(QPoint(px(x), px(y + fm.ascent())), text);

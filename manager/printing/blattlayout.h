@@ -133,6 +133,10 @@ DruckZeile druckZeile(const Zeile& zeile, const QString& name, bool mitSchrift);
 // Draws text with its top left corner at (x, y) on an opaque white cell. Returns its width.
 qint64 textBreite(QPainter& painter, const QFont& font, const QString& text);
 void textZeichnen(QPainter& painter, qint64 x, qint64 y, const TextArt& art, const QString& text);
+// The same with the text's width already measured by textBreite (laying a text out is the costly
+// part, and a centred line needs its width before its place is known).
+void textZeichnen(QPainter& painter, qint64 x, qint64 y, const TextArt& art, const QString& text,
+                  qint64 breite);
 
 // The bars of a Code 39 barcode, from libzint: start and stop characters included, no check
 // character, no text under the bars. In modules; a module is the narrow bar's width.

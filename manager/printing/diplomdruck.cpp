@@ -201,7 +201,7 @@ void DiplomZeichnen(QPainter& painter, const DruckLayout& layout, const Kopf& ko
         if (text.isEmpty()) continue;
         const qint64 w = blatt::textBreite(painter, zeile.art.font, text);
         blatt::textZeichnen(painter, modell.PosXInPixel(zeile.x, w), modell.PosYInPixel(zeile.y), zeile.art,
-                            text);
+                            text, w);
     }
 }
 

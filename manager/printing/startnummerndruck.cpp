@@ -221,7 +221,7 @@ void EinzelblattZeichnen(QPainter& painter, const DruckLayout& layout, const Kop
         const DruckLayout::Zeile& zeile = z[k];
         const qint64 w = blatt::textBreite(painter, zeile.art.font, inhalt);
         blatt::textZeichnen(painter, modell.PosXInPixel(zeile.x, w), modell.PosYInPixel(zeile.y), zeile.art,
-                            inhalt);
+                            inhalt, w);
     };
 
     // Line 5, the number, with the category code directly before it: both centred as one text,
