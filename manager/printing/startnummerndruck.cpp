@@ -171,8 +171,11 @@ std::vector<BlattDaten> blaetter(TDM& dm, Modus modus, const Bereich& bereich) {
     case Modus::Alle: {
         KategorieNamen namen(dm);
         for (const Nummeriert& p : nachNummer(t, s)) {
-            if (!imBereich(p.nummer, bereich)) continue;
-            BlattDaten d = personAus(t, s, p.satz, std::llround(p.nummer));
+            // A range widened below 1 does not make sheets of the participants still without a
+            // number (0) or not taking part (-1): a number of 0 or less never gets a sheet.
+            const qint64 n = std::llround(p.nummer);
+            if (n <= 0 || !imBereich(p.nummer, bereich)) continue;
+            BlattDaten d = personAus(t, s, p.satz, n);
             d.kategorieName = namen.name(d.kategorie);
             ergebnis.push_back(d);
         }

@@ -83,7 +83,7 @@ QString kategorieZeile(const BlattDaten& d);
 // The sheets of one command, in print order:
 // - Einzel: the participant table's current record, when its number is above 0;
 // - Reserve: every number of the range from 1 up, without personal data;
-// - Alle: every participant whose number lies in the range, in start-number order;
+// - Alle: every participant whose number is above 0 and lies in the range, in start-number order;
 // - Kategorie: for every category with DRUCKEN, in table order, its participants with a number
 //   above 0 and in the range, in start-number order.
 // The participant table's index, filter and record are put back afterwards.

@@ -143,6 +143,18 @@ TEST_F(Blaetter, ReserveVonMinus5Bis3DruecktDreiBlaetterOhnePersonendaten) {
 TEST_F(Blaetter, AlleZugeteiltenImBereichNachNummer) {
     EXPECT_EQ(nummern(startnummern::blaetter(*DM, Modus::Alle, {1, 9999})),
               (std::vector<qint64>{3, 12, 17, 40, 169}));
+    // A range widened below 1 gives no sheet (no blank page) to those without a number (0) or
+    // not taking part (-1).
+    const auto mitNull = startnummern::blaetter(*DM, Modus::Alle, {-5, 20});
+    EXPECT_EQ(nummern(mitNull), (std::vector<qint64>{3, 12, 17}));
+    StartnummernLayout nurNummer = leeresLayout();
+    nurNummer.zeilen[5].sichtbar = true;
+    const pdfwords::Pdf pdf = drucken(nurNummer, mitNull, QStringLiteral("abMinus5.pdf"));
+    ASSERT_EQ(pdf.pages, 3);
+    for (int s = 0; s < 3; ++s)
+        EXPECT_FALSE(pdf.pageText(s).isEmpty()) << s;
+    EXPECT_TRUE(startnummern::blaetter(*DM, Modus::Alle, {-1, 0}).empty());
+
     const auto b = startnummern::blaetter(*DM, Modus::Alle, {10, 20});
     ASSERT_EQ(nummern(b), (std::vector<qint64>{12, 17}));
     EXPECT_EQ(startnummern::namenZeile(b[1]), QStringLiteral("Urs Zeller, 85, LV Wil"));
