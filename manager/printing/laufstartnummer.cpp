@@ -339,8 +339,13 @@ void TFrmLaufStartnummer::btStartnummernClick() {
                 return;
             }
             const std::vector<BlattDaten> liste = blaetter(*DM, modus, b);
-            ui::WaitCursor warten;
-            drucken(*drucker, layout, {DM->Veranstalter, DM->Titel, DM->Datum}, liste);
+            if (liste.empty()) {
+                // Nothing to print: said, so that an empty printer or a missing PDF is explained.
+                ui::information(nichtsZuDrucken(modus, b), this);
+            } else {
+                ui::WaitCursor warten;
+                drucken(*drucker, layout, {DM->Veranstalter, DM->Titel, DM->Datum}, liste);
+            }
             schliessen = true;
         },
         this);

@@ -211,6 +211,23 @@ std::vector<BlattDaten> blaetter(TDM& dm, Modus modus, const Bereich& bereich) {
     return ergebnis;
 }
 
+QString nichtsZuDrucken(Modus modus, const Bereich& bereich) {
+    const QString nichts = QStringLiteral("\rEs wurde nichts gedruckt.");
+    switch (modus) {
+    case Modus::Einzel:
+        return QStringLiteral("Die Startnummer muss >0 sein") + nichts;
+    case Modus::Kategorie:
+        return QStringLiteral("In den gewählten Kategorien hat niemand eine Startnummer.") + nichts;
+    case Modus::Reserve:
+    case Modus::Alle:
+        break;
+    }
+    return QStringLiteral("Von %1 bis %2 gibt es keine Startnummer zu drucken.")
+               .arg(bereich.von)
+               .arg(bereich.bis) +
+           nichts;
+}
+
 // --- painting ------------------------------------------------------------------------------------
 
 void EinzelblattZeichnen(QPainter& painter, const DruckLayout& layout, const Kopf& kopf,

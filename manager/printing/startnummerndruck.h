@@ -89,6 +89,10 @@ QString kategorieZeile(const BlattDaten& d);
 // The participant table's index, filter and record are put back afterwards.
 std::vector<BlattDaten> blaetter(TDM& dm, Modus modus, const Bereich& bereich);
 
+// The message for a command that finds no sheet to print (a range below 1 or reversed, categories
+// without numbers), so that a printer or PDF file that gets nothing is not left unexplained.
+QString nichtsZuDrucken(Modus modus, const Bereich& bereich);
+
 // Paints one sheet onto the printable area of painter's device (its width and height are the
 // page model's PW and PH). A number of 0 or less paints nothing.
 void EinzelblattZeichnen(QPainter& painter, const DruckLayout& layout, const Kopf& kopf, const BlattDaten& d);

@@ -188,6 +188,20 @@ TEST_F(Fenster, ReserveAusDemHauptmenueVonMinus5Bis3) {
     EXPECT_TRUE(pdf.find(QStringLiteral("3"), 2));
     EXPECT_EQ(barcodes(QStringLiteral("druck.pdf")), (QStringList{"1", "2", "3"}));
     EXPECT_TRUE(m_meldungen.empty());
+
+    // A range with no number above 0 prints nothing, says so, and closes the window.
+    const QString leer = pfad(QStringLiteral("leer.pdf"));
+    mitDialogen({imFenster([](TFrmLaufStartnummer* w) {
+                     w->edStart->setText(QStringLiteral("5"));
+                     w->edStop->setText(QStringLiteral("4"));
+                 }),
+                 druckenNach(leer)},
+                [&] { FrmLaufMain->StartnummernReserveDrucken->trigger(); });
+    EXPECT_FALSE(FrmLaufStartnummer->isVisible());
+    EXPECT_FALSE(QFile::exists(leer));
+    ASSERT_EQ(m_meldungen.size(), 1u);
+    EXPECT_EQ(m_meldungen[0].text,
+              QStringLiteral("Von 5 bis 4 gibt es keine Startnummer zu drucken.\rEs wurde nichts gedruckt."));
 }
 
 TEST_F(Fenster, KategorieModusMitAuswahlAusDemHauptmenue) {
