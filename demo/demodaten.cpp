@@ -1,6 +1,8 @@
 #include "demo/demodaten.h"
 
 #include "database/records.h"
+#include "manager/printing/diplomlayout.h"
+#include "manager/printing/startnummernlayout.h"
 #include "platform/ini/inifile.h"
 #include "platform/table/table.h"
 
@@ -138,6 +140,66 @@ QString s(const char16_t* t) {
     return t ? QString::fromUtf16(t) : QString();
 }
 
+// The club colour of the demo's sheets, as the INI keeps colours (blue * 65536 + green * 256 + red).
+constexpr int Blau = 0xB4 * 65536 + 0x64 * 256 + 0x1B;
+constexpr int Grau = 0x70 * 65536 + 0x70 * 256 + 0x70;
+
+struct ZeilenWahl {
+    int y;
+    int groesse;
+    int stil;
+    int farbe;
+};
+
+void setzen(blatt::Zeile& zeile, const ZeilenWahl& w) {
+    zeile.sichtbar = true;
+    zeile.posX = QStringLiteral("100");
+    zeile.posY = QString::number(w.y);
+    zeile.schrift.name = QStringLiteral("Arial");
+    zeile.schrift.groesse = w.groesse;
+    zeile.schrift.stil = w.stil;
+    zeile.schrift.farbe = w.farbe;
+}
+
+// A start number to pin on: title and date on top, the category code (in line 8's colour) before a
+// big number, the barcode for the finish line, then the runner and the category, the organizer at
+// the foot. Every line centred on the middle of the sheet; no picture, as the demo ships none.
+StartnummernLayout startnummernLayout() {
+    StartnummernLayout l;
+    l.zentriert = true;
+    l.start = QStringLiteral("1");
+    l.stop = QStringLiteral("36");
+    l.startnumKat = true;
+    setzen(l.zeilen[1], {8, 28, blatt::Fett, Blau});
+    setzen(l.zeilen[2], {22, 14, 0, 0});
+    setzen(l.zeilen[5], {40, 150, blatt::Fett, 0});
+    setzen(l.zeilen[7], {122, 48, 0, 0});
+    setzen(l.zeilen[3], {172, 24, blatt::Fett, 0});
+    setzen(l.zeilen[4], {189, 18, 0, 0});
+    setzen(l.zeilen[0], {270, 12, 0, Grau});
+    setzen(l.zeilen[8], {0, 150, blatt::Fett, Blau}); // its colour paints the code before the number
+    l.zeilen[StartnummernLayout::BildZeile].sichtbar = false;
+    return l;
+}
+
+// A diploma centred on the page: the event on top, the runner's name large, then category, rank
+// and run time, the organizer at the foot. No picture, as the demo ships none.
+diplom::DiplomLayout diplomLayout() {
+    diplom::DiplomLayout l;
+    l.zentriert = true;
+    l.start = QStringLiteral("1");
+    l.stop = QStringLiteral("3");
+    setzen(l.zeilen[1], {30, 32, blatt::Fett, Blau});
+    setzen(l.zeilen[2], {50, 16, 0, 0});
+    setzen(l.zeilen[3], {100, 36, blatt::Fett, 0});
+    setzen(l.zeilen[4], {125, 18, 0, 0});
+    setzen(l.zeilen[5], {140, 26, blatt::Fett, Blau});
+    setzen(l.zeilen[6], {158, 18, 0, 0});
+    setzen(l.zeilen[0], {245, 14, 0, Grau});
+    l.zeilen[diplom::DiplomLayout::BildZeile].sichtbar = false;
+    return l;
+}
+
 } // namespace
 
 void leerAnlegen(const QString& dir) {
@@ -206,6 +268,8 @@ void datenAnlegen(const QString& dir) {
                       QStringLiteral("Samstag, 13. September 2025"));
     datei.writeString(QStringLiteral("Wettkampf"), QStringLiteral("Veranstalter"),
                       QStringLiteral("LV Grüningen, Laufgruppe Mühlbach"));
+    layoutSpeichern(startnummernLayout(), datei);
+    diplom::layoutSpeichern(diplomLayout(), datei);
 }
 
 } // namespace demo

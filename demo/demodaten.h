@@ -6,7 +6,8 @@ namespace demo {
 
 // An empty pair of tables with exactly the participant and category schema.
 void leerAnlegen(const QString& dir);
-// The demo competition: categories, participants and Quorvel.INI.
+// The demo competition: categories, participants and Quorvel.INI (the competition, and designed
+// layouts for the start-number sheets and the diplomas).
 void datenAnlegen(const QString& dir);
 
 // What the demo competition holds, for the test that checks the committed files.

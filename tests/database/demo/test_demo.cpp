@@ -2,6 +2,9 @@
 // generator writes today.
 #include "database/records.h"
 #include "demo/demodaten.h"
+#include "manager/printing/diplomlayout.h"
+#include "manager/printing/startnummernlayout.h"
+#include "platform/ini/inifile.h"
 
 #include <QDir>
 #include <QFile>
@@ -123,10 +126,33 @@ TEST(Demo, IniIsWindows1252WithCrLf) {
     QFile f(committed("daten") + QStringLiteral("/Quorvel.INI"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray bytes = f.readAll();
-    EXPECT_EQ(bytes, QByteArray("[Wettkampf]\r\n"
-                                "Titel=Dorflauf Gr\xFCningen 2025\r\n"
-                                "Datum=Samstag, 13. September 2025\r\n"
-                                "Veranstalter=LV Gr\xFCningen, Laufgruppe M\xFChlbach\r\n"));
+    EXPECT_TRUE(bytes.startsWith("[Wettkampf]\r\n"
+                                 "Titel=Dorflauf Gr\xFCningen 2025\r\n"
+                                 "Datum=Samstag, 13. September 2025\r\n"
+                                 "Veranstalter=LV Gr\xFCningen, Laufgruppe M\xFChlbach\r\n"));
+    EXPECT_EQ(bytes.count('\n'), bytes.count("\r\n"));
+}
+
+// The demo prints designed sheets, not the bare defaults: both layout sections whole, as the
+// program reads them.
+TEST(Demo, IniHoldsTheSheetLayouts) {
+    const ini::IniFile datei(committed("daten") + QStringLiteral("/Quorvel.INI"));
+    EXPECT_EQ(datei.readSection(StartnummernLayout::abschnitt()).size(), 66);
+    EXPECT_EQ(datei.readSection(diplom::DiplomLayout::abschnitt()).size(), 58);
+
+    const StartnummernLayout s = layoutLaden(datei);
+    EXPECT_TRUE(s.zentriert);
+    EXPECT_TRUE(s.startnumKat);
+    EXPECT_EQ(s.zeilen[5].schrift.groesse, 150);
+    EXPECT_EQ(s.zeilen[5].schrift.stil, blatt::Fett);
+    EXPECT_TRUE(s.zeilen[StartnummernLayout::BarcodeZeile].sichtbar);
+    EXPECT_FALSE(s.zeilen[StartnummernLayout::BildZeile].sichtbar); // the demo ships no picture
+    EXPECT_NE(s, StartnummernLayout());
+
+    const diplom::DiplomLayout d = diplom::layoutLaden(datei);
+    EXPECT_TRUE(d.zentriert);
+    EXPECT_FALSE(d.zeilen[diplom::DiplomLayout::BildZeile].sichtbar);
+    EXPECT_NE(d, diplom::DiplomLayout());
 }
 
 TEST(Demo, CommittedFilesAreWhatTheGeneratorWrites) {
