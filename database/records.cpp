@@ -7,6 +7,11 @@ namespace records {
 using tbl::FieldDef;
 using tbl::FieldType;
 
+bool laufzeitMitRang(const QString& laufzeit) {
+    const QString t = laufzeit.trimmed();
+    return !t.isEmpty() && t != LaufzeitKeineZeit && t != LaufzeitAufgegeben;
+}
+
 std::vector<FieldDef> kategorienFelder() {
     return {
         {QStringLiteral("CODE"), FieldType::Character, 2, 0},

@@ -13,6 +13,14 @@ inline const QString IniDateiName = QStringLiteral("Quorvel.INI");
 // The ranking value of a missing run time; sorts after every real run time.
 constexpr double LaufwertFehlt = 0.999999;
 
+// The words the run-time computation writes into LAUFZEIT for a participant without a finish
+// time: without an own start time / with one (the main window's KeineZeit and Aufgegeben).
+inline const QString LaufzeitKeineZeit = QStringLiteral("keine Zeit");
+inline const QString LaufzeitAufgegeben = QStringLiteral("aufgegeben");
+// Whether a run-time text takes a rank (rankings, diplomas): not blank and neither word. The
+// others rank after the last finisher without a rank, whatever their LAUFWERT says.
+bool laufzeitMitRang(const QString& laufzeit);
+
 // Field order and widths of Kategorien.DBF and Teilnehmer.DBF.
 std::vector<tbl::FieldDef> kategorienFelder();
 std::vector<tbl::FieldDef> teilnehmerFelder();

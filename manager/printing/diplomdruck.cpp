@@ -1,6 +1,7 @@
 #include "manager/printing/diplomdruck.h"
 
 #include "database/laufdatamodul.h"
+#include "database/records.h"
 #include "platform/table/cursorguard.h"
 #include "platform/table/table.h"
 #include "platform/text/fehler.h"
@@ -24,10 +25,6 @@ const QString& zeilenName(int k) {
         QStringLiteral("Laufzeit"),      QStringLiteral("Grafik")};
     return namen[k];
 }
-
-// The two words the run-time computation writes for a participant without a finish time.
-const QString KeineZeit = QStringLiteral("keine Zeit");
-const QString Aufgegeben = QStringLiteral("aufgegeben");
 
 } // namespace
 
@@ -72,11 +69,6 @@ QString zeilenText(int k, const Kopf& kopf, const DiplomDaten& d) {
         return QStringLiteral("mit einer Laufzeit von ") + d.laufzeit;
     }
     return {};
-}
-
-bool mitRang(const QString& laufzeit) {
-    const QString t = laufzeit.trimmed();
-    return !t.isEmpty() && t != KeineZeit && t != Aufgegeben;
 }
 
 // --- gathering the diplomas ----------------------------------------------------------------------
@@ -137,7 +129,7 @@ std::vector<DiplomDaten> diplome(TDM& dm, const Auswahl& auswahl) {
         qint32 rang = 0;
         for (tbl::Bookmark b : teilnehmer) {
             const QString laufzeit = t.recordValue(b, s.laufzeit).toString();
-            const bool gewertet = mitRang(laufzeit);
+            const bool gewertet = records::laufzeitMitRang(laufzeit);
             if (gewertet) ++rang;
             const bool drucken = auswahl.einzel
                                      ? hatNummer(t, s, b, auswahl.startnummer)

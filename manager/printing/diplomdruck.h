@@ -70,9 +70,6 @@ struct DiplomDaten {
 // The text of a text line (0 to 6); empty for line 5 of a participant without a rank.
 QString zeilenText(int k, const Kopf& kopf, const DiplomDaten& d);
 
-// Whether a run-time text takes a rank: not blank and neither of the two words.
-bool mitRang(const QString& laufzeit);
-
 // Which diplomas a command prints.
 struct Auswahl {
     bool einzel = false;

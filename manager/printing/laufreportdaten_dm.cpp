@@ -1,6 +1,7 @@
 // The layouts' data from the data module. Kept apart from the layouts so that a program or test
 // that supplies its own data does not link the data module.
 #include "database/laufdatamodul.h"
+#include "database/records.h"
 #include "manager/printing/laufreports.h"
 #include "manager/printing/tabellenzeilen.h"
 
@@ -10,7 +11,7 @@ class DMDaten final : public LaufReportDaten {
 public:
     DMDaten()
         : m_teilnehmer(DM->TableTeilnehmer), m_kategorien(DM->TableKategorie),
-          m_rangliste(DM->TableTeilnehmer, QStringLiteral("LAUFZEIT"), laufzeitMitRang) {}
+          m_rangliste(DM->TableTeilnehmer, QStringLiteral("LAUFZEIT"), records::laufzeitMitRang) {}
     rpt::RowSource& teilnehmerZeilen() override { return m_teilnehmer; }
     rpt::RowSource& ranglistenZeilen() override { return m_rangliste; }
     rpt::RowSource& kategorieZeilen() override { return m_kategorien; }

@@ -1,5 +1,7 @@
 #include "manager/printing/laufreports.h"
 
+#include "database/records.h"
+
 #include <QLabel>
 
 TFrmLaufReports* FrmLaufReports = nullptr;
@@ -65,11 +67,6 @@ Text& spaltenKopfBox(Report& r, double links, double rechts, Align a, const QStr
 }
 
 } // namespace
-
-bool laufzeitMitRang(const QString& laufzeit) {
-    const QString t = laufzeit.trimmed();
-    return !t.isEmpty() && t != LaufzeitKeineZeit && t != LaufzeitAufgegeben;
-}
 
 TFrmLaufReports::TFrmLaufReports(QWidget* parent) : TFrmLaufReports(laufReportDatenAusDM(), parent) {}
 
@@ -159,7 +156,9 @@ void TFrmLaufReports::baueRangliste() {
 
     // The rank is the running number of the printed finisher: equal ranking values get consecutive
     // ranks. Participants who gave up or have no time follow the finishers without a rank.
-    auto mitRang = [d] { return laufzeitMitRang(alsText(d->teilnehmer(QStringLiteral("LAUFZEIT")))); };
+    auto mitRang = [d] {
+        return records::laufzeitMitRang(alsText(d->teilnehmer(QStringLiteral("LAUFZEIT"))));
+    };
     rpt::RunningValue& rang = r.addRunning([mitRang] { return mitRang() ? 1.0 : 0.0; });
     r.detail.setHeight(4.2);
     auto feld = [d](const char* f) {

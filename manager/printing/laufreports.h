@@ -18,14 +18,6 @@
 
 #include <memory>
 
-// The words the run-time computation writes into LAUFZEIT for a participant without finish time
-// (the main window's KeineZeit and Aufgegeben).
-inline const QString LaufzeitKeineZeit = QStringLiteral("keine Zeit");
-inline const QString LaufzeitAufgegeben = QStringLiteral("aufgegeben");
-// Whether a run-time text takes a rank: not blank and neither word. The others are listed after
-// the last finisher without a rank, whatever their LAUFWERT says.
-bool laufzeitMitRang(const QString& laufzeit);
-
 // What the layouts read: the rows of both tables with the current record's field values, and
 // the header texts. The program reads the data module; the tests a fixture.
 class LaufReportDaten {

@@ -1,6 +1,7 @@
 #include "manager/printing/listen.h"
 
 #include "database/laufdatamodul.h"
+#include "database/records.h"
 #include "manager/printing/laufreports.h"
 #include "platform/report/lineprinter.h"
 #include "platform/text/fehler.h"
@@ -122,13 +123,14 @@ QString filter(Liste liste, const QString& code, const Schalter& schalter) {
     switch (liste) {
     case Liste::Rangliste:
         return kat + Nummeriert + MitLaufzeit +
-               (schalter.ohneZielzeitSichtbar ? QString() : ohneWort(LaufzeitKeineZeit));
+               (schalter.ohneZielzeitSichtbar ? QString() : ohneWort(records::LaufzeitKeineZeit));
     case Liste::Zieleinlaufliste:
         return kat + Nummeriert + MitLaufzeit;
     case Liste::Zeitkontrollblatt:
         return kat + Nummeriert;
     case Liste::Startnummernverlosung:
-        return kat + Nummeriert + MitLaufzeit + ohneWort(LaufzeitKeineZeit) + ohneWort(LaufzeitAufgegeben);
+        return kat + Nummeriert + MitLaufzeit + ohneWort(records::LaufzeitKeineZeit) +
+               ohneWort(records::LaufzeitAufgegeben);
     case Liste::Startliste:
         return kat + QStringLiteral(" and STARTNUM >= '0'");
     }
@@ -215,7 +217,8 @@ void rangliste(TDM& dm, TFrmLaufReports& reports, const Schalter& schalter, Ausg
     });
     if (codes.isEmpty()) return;
     filtern(t, QLatin1Char('(') + bedingungen.join(QStringLiteral(" or ")) + QLatin1Char(')') + Nummeriert +
-                   MitLaufzeit + (schalter.ohneZielzeitSichtbar ? QString() : ohneWort(LaufzeitKeineZeit)));
+                   MitLaufzeit +
+                   (schalter.ohneZielzeitSichtbar ? QString() : ohneWort(records::LaufzeitKeineZeit)));
     reports.QRLabelRangliste->setCaption(QStringLiteral("Rangliste der Kategorien ") +
                                          codes.join(QLatin1Char('+')));
     ausgabe.bericht(*reports.qrRangliste, QStringLiteral("Die Rangliste"));
@@ -265,7 +268,7 @@ QStringList presseZeilen(TDM& dm) {
         return t.recordValue(b, t.fieldIndex(QLatin1String(name))).toString();
     };
     std::stable_partition(saetze.begin(), saetze.end(),
-                          [&](tbl::Bookmark b) { return laufzeitMitRang(feld(b, "LAUFZEIT")); });
+                          [&](tbl::Bookmark b) { return records::laufzeitMitRang(feld(b, "LAUFZEIT")); });
     QStringList zeilen;
     int rang = 0;
     for (const tbl::Bookmark b : saetze) {
@@ -274,7 +277,7 @@ QStringList presseZeilen(TDM& dm) {
         const QString person = feld(b, "LISTNAME") + QStringLiteral(", ") + feld(b, "JAHRGANG") +
                                QStringLiteral(", ") + feld(b, "PLZ_ORT") + QStringLiteral(", ") +
                                feld(b, "VEREIN");
-        const QString rangText = laufzeitMitRang(laufzeit) ? QString::number(++rang) : QString();
+        const QString rangText = records::laufzeitMitRang(laufzeit) ? QString::number(++rang) : QString();
         zeilen.append(TextAuffuellen(rangText, QLatin1Char(' '), 4) +
                       TextAuffuellen(person, QLatin1Char(' '), 70) + laufzeit);
     }
@@ -305,7 +308,8 @@ void presserangliste(TDM& dm, const PresseKopf& kopf, rpt::LinePrinter& drucker)
     tbl::Table& t = *dm.TableTeilnehmer;
     t.setIndexName(QStringLiteral("LAUFWERT"));
     ausgewaehlteKategorien(dm, [&](const QString& code) {
-        filtern(t, kategorieBedingung(code) + Nummeriert + MitLaufzeit + ohneWort(LaufzeitKeineZeit));
+        filtern(t,
+                kategorieBedingung(code) + Nummeriert + MitLaufzeit + ohneWort(records::LaufzeitKeineZeit));
         schreiben(QStringLiteral("Kategorie ") + code + QStringLiteral(": ") +
                   dm.TableKategorieKATEGORIE.asString());
         for (const QString& zeile : presseZeilen(dm))

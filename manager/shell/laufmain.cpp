@@ -1,6 +1,7 @@
 #include "manager/shell/laufmain.h"
 
 #include "database/laufdatamodul.h"
+#include "database/records.h"
 #include "manager/shell/tastenverteilung.h"
 #include "platform/ini/inifile.h"
 #include "platform/report/report.h"
@@ -154,8 +155,8 @@ TFrmLaufMain::TFrmLaufMain(QWidget* parent) : QMainWindow(parent) {
     lbDatum->setText(DM->Datum);
 
     // The two words for missing run times.
-    KeineZeit = QStringLiteral("keine Zeit");
-    Aufgegeben = QStringLiteral("aufgegeben");
+    KeineZeit = records::LaufzeitKeineZeit;
+    Aufgegeben = records::LaufzeitAufgegeben;
 
     anordnen();
 }
