@@ -45,6 +45,10 @@ QString zeitText(DatumZeit t) {
 }
 
 QString laufzeitText(double differenz) {
+    // Whole days are not shown: a difference of many days (a damaged time) is cut to its part of a
+    // day before it is counted in milliseconds, which would overflow.
+    if (!std::isfinite(differenz)) differenz = 0;
+    if (std::fabs(differenz) > 1e6) differenz = std::fmod(differenz, 1.0);
     qint64 ms = std::llround(differenz * static_cast<double>(MsProTag));
     QString vorzeichen;
     if (ms < 0) {

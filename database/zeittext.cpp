@@ -36,6 +36,7 @@ constexpr double Korrektur = 1.2e-5; // 1200 steps, taken back when none matched
 qint64 msDesTages(double x) {
     if (!std::isfinite(x)) return 0;
     const double v = std::fabs(x) * MsProTag;
+    if (!std::isfinite(v)) return 0; // a damaged value of many days: its millisecond is unknown
     // Round half to even by the 2^52 trick: exact for v below 2^52, and much cheaper than a library
     // call in the step loop, which formats up to 1200 times per text.
     const double gerundet = v < 0x1p52 ? (v + 0x1p52) - 0x1p52 : v;

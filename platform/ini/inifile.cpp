@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace ini {
 
 namespace {
@@ -57,6 +59,9 @@ bool parseInteger(const QString& s, int* out) {
 IniWriteError::IniWriteError(const QString& path)
     : plat::Fehler(QStringLiteral("In %1 kann nicht geschrieben werden").arg(path)) {}
 
+IniWriteError::IniWriteError(const QString& path, const QString& reason)
+    : plat::Fehler(QStringLiteral("In %1 kann nicht geschrieben werden: %2").arg(path, reason)) {}
+
 IniFile::IniFile(QString path) : m_path(std::move(path)) {
     m_filePath = resolveCase(m_path);
     QFile f(m_filePath);
@@ -70,6 +75,9 @@ IniFile::IniFile(QString path) : m_path(std::move(path)) {
         m_unreadable = true;
         return;
     }
+    m_ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; });
+    m_utf8 = !m_ascii && text::istUtf8(bytes);
+    m_bom = m_utf8 && bytes.startsWith("\xEF\xBB\xBF");
     Section* current = nullptr;
     for (const QString& line : text::splitLines(text::decode(bytes))) {
         const QString t = line.trimmed();
@@ -140,28 +148,39 @@ QStringList IniFile::readSection(const QString& section) const {
     return keys;
 }
 
+template <typename Change> void IniFile::change(Change c) {
+    const QList<Section> before = m_sections;
+    c();
+    try {
+        save();
+    } catch (...) {
+        m_sections = before; // what the file holds
+        throw;
+    }
+}
+
 void IniFile::writeString(const QString& section, const QString& key, const QString& value) {
     const QString v = oneLine(value);
-    Section* s = findSection(section);
-    if (!s) {
-        m_sections.append(Section{section, {}});
-        s = &m_sections.last();
-    }
-    qsizetype lastKey = -1;
-    for (qsizetype i = 0; i < s->entries.size(); ++i) {
-        Entry& e = s->entries[i];
-        if (e.key.isEmpty()) continue;
-        if (sameName(e.key, key)) {
-            e.value = v; // the key keeps its spelling and its place
-            save();
-            return;
+    change([&] {
+        Section* s = findSection(section);
+        if (!s) {
+            m_sections.append(Section{section, {}});
+            s = &m_sections.last();
         }
-        lastKey = i;
-    }
-    // A new key goes after the section's last key, before the blank lines that separate it from
-    // the next section.
-    s->entries.insert(lastKey + 1, Entry{key, v});
-    save();
+        qsizetype lastKey = -1;
+        for (qsizetype i = 0; i < s->entries.size(); ++i) {
+            Entry& e = s->entries[i];
+            if (e.key.isEmpty()) continue;
+            if (sameName(e.key, key)) {
+                e.value = v; // the key keeps its spelling and its place
+                return;
+            }
+            lastKey = i;
+        }
+        // A new key goes after the section's last key, before the blank lines that separate it
+        // from the next section.
+        s->entries.insert(lastKey + 1, Entry{key, v});
+    });
 }
 
 void IniFile::writeInteger(const QString& section, const QString& key, int value) {
@@ -173,24 +192,23 @@ void IniFile::writeBool(const QString& section, const QString& key, bool value) 
 }
 
 void IniFile::eraseSection(const QString& section) {
-    bool changed = false;
-    for (qsizetype i = m_sections.size() - 1; i >= 0; --i)
-        if (sameName(m_sections[i].name, section)) {
-            m_sections.removeAt(i);
-            changed = true;
-        }
-    if (changed) save();
+    if (!sectionExists(section)) return;
+    change([&] {
+        for (qsizetype i = m_sections.size() - 1; i >= 0; --i)
+            if (sameName(m_sections[i].name, section)) m_sections.removeAt(i);
+    });
 }
 
 void IniFile::deleteKey(const QString& section, const QString& key) {
-    Section* s = findSection(section);
-    if (!s) return;
-    for (qsizetype i = 0; i < s->entries.size(); ++i)
-        if (!s->entries[i].key.isEmpty() && sameName(s->entries[i].key, key)) {
-            s->entries.removeAt(i);
-            save();
-            return;
-        }
+    if (!valueExists(section, key)) return;
+    change([&] {
+        Section* s = findSection(section);
+        for (qsizetype i = 0; i < s->entries.size(); ++i)
+            if (!s->entries[i].key.isEmpty() && sameName(s->entries[i].key, key)) {
+                s->entries.removeAt(i);
+                return;
+            }
+    });
 }
 
 void IniFile::save() {
@@ -202,7 +220,37 @@ void IniFile::save() {
         for (const Entry& e : s.entries)
             lines.append(e.key.isEmpty() ? e.value : e.key + QLatin1Char('=') + e.value);
     }
-    if (!text::writeFileAtomically(m_filePath, text::encodeLines(lines))) throw IniWriteError(m_path);
+    bool utf8 = m_utf8;
+    QByteArray bytes;
+    if (!utf8) {
+        bytes = text::encodeLines(lines);
+        QString geschrieben;
+        for (const QString& l : lines)
+            geschrieben += l + QStringLiteral("\r\n");
+        if (text::fromCp1252(bytes) != geschrieben) {
+            // A character that Windows-1252 lacks would turn into "?".
+            if (!m_ascii) {
+                QString fehlt;
+                for (const QString& l : lines)
+                    for (const QChar c : l)
+                        if (text::fromCp1252(text::toCp1252(QString(c))) != QString(c) && !fehlt.contains(c))
+                            fehlt += c;
+                throw IniWriteError(m_path,
+                                    QStringLiteral("Die Zeichen \"%1\" gibt es in der Codierung dieser Datei "
+                                                   "(Windows-1252) nicht.")
+                                        .arg(fehlt));
+            }
+            utf8 = true; // plain ASCII reads the same as UTF-8: nothing else changes
+        }
+    }
+    if (utf8) {
+        bytes = m_bom ? QByteArrayLiteral("\xEF\xBB\xBF") : QByteArray();
+        for (const QString& l : lines)
+            bytes += l.toUtf8() + "\r\n";
+    }
+    if (!text::writeFileAtomically(m_filePath, bytes)) throw IniWriteError(m_path);
+    m_utf8 = utf8;
+    m_ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; });
 }
 
 } // namespace ini

@@ -1,7 +1,13 @@
 #pragma once
 // INI files as the programs keep them: section and key names ignore case, a read value is cut at
-// 2047 characters, other sections and the order of keys are kept, Windows-1252 with CR LF (UTF-8
-// accepted when read). Every write rewrites the whole file through a temp file and a rename.
+// 2047 characters, other sections and the order of keys are kept, CR LF line ends. Every write
+// rewrites the whole file through a temp file and a rename.
+//
+// Encoding: Windows-1252, as the programs have always written it; a file read as UTF-8 (it holds
+// letters beyond ASCII and is valid UTF-8, as an editor may save it) is written back as UTF-8, with
+// its BOM when it had one, so that no value of it changes by a byte. A value that Windows-1252
+// cannot hold turns a file of plain ASCII into UTF-8; in a Windows-1252 file with other letters
+// beyond ASCII it is refused (IniWriteError), since either way something would change unasked.
 #include <QString>
 #include <QStringList>
 
@@ -13,6 +19,7 @@ namespace ini {
 class IniWriteError : public plat::Fehler {
 public:
     explicit IniWriteError(const QString& path);
+    IniWriteError(const QString& path, const QString& reason); // "...: reason"
 };
 
 class IniFile {
@@ -45,11 +52,16 @@ private:
         QList<Entry> entries;
     };
     void save();
+    // Runs a change of the sections and saves it; a failed save leaves the sections as they were.
+    template <typename Change> void change(Change c);
     Section* findSection(const QString& section);
     const Section* findSection(const QString& section) const;
     QString m_path;
     QString m_filePath;        // m_path, or the existing file whose name differs from it only in case
     bool m_unreadable = false; // the file exists but could not be read: never overwrite it
+    bool m_utf8 = false;       // read (or last written) as UTF-8: written as UTF-8
+    bool m_bom = false;        // with a UTF-8 BOM in front
+    bool m_ascii = true;       // the file holds no byte beyond ASCII (or does not exist)
     QList<Section> m_sections;
     QStringList m_preamble;
 };

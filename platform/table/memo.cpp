@@ -96,7 +96,9 @@ QByteArray MemoFile::read(quint32 block) const {
 
 quint32 MemoFile::append(const QByteArray& text) {
     const quint32 bs = blockSize;
-    const quint32 block = std::max<quint32>(std::max<quint32>(nextFree, 1), quint32((size + bs - 1) / bs));
+    // A new memo goes at the end of the file. The header's next free block is not trusted beyond
+    // it: a damaged header would make the file grow by gigabytes of nothing.
+    const quint32 block = std::max<quint32>(1, quint32((size + bs - 1) / bs));
     QByteArray data;
     if (dBase3) {
         data = text + QByteArray("\x1A\x1A", 2);

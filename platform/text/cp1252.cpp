@@ -229,6 +229,10 @@ QString fromCp1252(const QByteArray& bytes) {
     return out;
 }
 
+bool istUtf8(const QByteArray& bytes) {
+    return isValidUtf8(bytes);
+}
+
 QString decode(const QByteArray& bytes) {
     if (bytes.startsWith("\xEF\xBB\xBF")) {
         const QByteArray rest = bytes.mid(3);

@@ -15,6 +15,9 @@ QByteArray toCp1252(const QString& s); // characters outside the code page becom
 QString fromCp1252(const QByteArray& bytes);
 // UTF-8 when the bytes are valid UTF-8 (a BOM is dropped), else Windows-1252.
 QString decode(const QByteArray& bytes);
+// The bytes are valid UTF-8 (strict: no overlong forms, no surrogates, nothing above U+10FFFF), so
+// decode() reads them as UTF-8. Plain ASCII is valid UTF-8 too.
+bool istUtf8(const QByteArray& bytes);
 // Splits decoded file text into lines; accepts CR LF, LF and CR; a final line end adds no empty line.
 QStringList splitLines(const QString& text);
 // Joins lines, each followed by CR LF, and encodes them as Windows-1252.

@@ -51,6 +51,10 @@ TEST(Hilfen, RunTimeTextShowsAFinishBeforeItsStartAsNegative) {
               QStringLiteral("00:20:00:000"));
     EXPECT_EQ(erfassung::laufzeitText(1.0 + 3600000 * ms), QStringLiteral("01:00:00:000"))
         << "whole days not shown";
+    // A damaged time far from the race (found by fuzzing) gives its part of a day, no overflow.
+    EXPECT_EQ(erfassung::laufzeitText(1e300), QStringLiteral("00:00:00:000"));
+    EXPECT_EQ(erfassung::laufzeitText(-1e15 - 0.5), QStringLiteral("-12:00:00:000"));
+    EXPECT_EQ(erfassung::laufzeitText(std::nan("")), QStringLiteral("00:00:00:000"));
 }
 
 TEST(Hilfen, DayNumberHasFiveDecimalsAndTheLocaleSeparator) {

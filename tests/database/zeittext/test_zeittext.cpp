@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -88,6 +90,9 @@ TEST(ZeitText, FormatsTimeOfDayRoundedToNearestMillisecond) {
         {-0.25, false, "06:00:00:000"},
         {-1e-19, false, "00:00:00:000"},
         {std::nan(""), false, "00:00:00:000"},
+        // A damaged value whose milliseconds overflow (found by fuzzing): no undefined conversion.
+        {1e305, false, "00:00:00:000"},
+        {-std::numeric_limits<double>::max(), false, "00:00:00:000"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(zeit::ZeitText(c.x, c.punkt), QString::fromLatin1(c.text)) << c.text;

@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 QByteArray readAll(const QString& path) {
@@ -99,13 +101,60 @@ TEST_F(IniTest, LongValueIsCutAt2047) {
         QString(2047, QLatin1Char('x')));
 }
 
-TEST_F(IniTest, ReadsUtf8AndWritesCp1252) {
-    writeRaw(path(), QStringLiteral("[Wettkampf]\nTitel=Läufer €\n").toUtf8());
-    ini::IniFile f(path());
-    EXPECT_EQ(f.readString(QStringLiteral("Wettkampf"), QStringLiteral("Titel"), QString()),
-              QStringLiteral("Läufer €"));
-    f.writeString(QStringLiteral("Wettkampf"), QStringLiteral("Datum"), QStringLiteral("Mai"));
-    EXPECT_EQ(readAll(path()), QByteArray("[Wettkampf]\r\nTitel=L\xE4ufer \x80\r\nDatum=Mai\r\n"));
+// A write keeps every other value byte for byte: the file stays in the encoding it was read in,
+// and a value that Windows-1252 cannot hold is neither turned into "?" nor allowed to change others.
+TEST_F(IniTest, WriteKeepsTheEncodingOfTheFile) {
+    struct Fall {
+        const char* name;
+        QByteArray before;
+        QString value; // written to Wettkampf/Layout
+        QByteArray after;
+    };
+    const QByteArray bom("\xEF\xBB\xBF");
+    const std::vector<Fall> faelle = {
+        {"UTF-8 stays UTF-8", QStringLiteral("[Wettkampf]\nTitel=Dorflauf Třebíč\n").toUtf8(),
+         QStringLiteral("Mai"),
+         QStringLiteral("[Wettkampf]\r\nTitel=Dorflauf Třebíč\r\nLayout=Mai\r\n").toUtf8()},
+        {"its BOM too", bom + QStringLiteral("[Wettkampf]\r\nTitel=Lauf 🏃\r\n").toUtf8(), QStringLiteral("ü"),
+         bom + QStringLiteral("[Wettkampf]\r\nTitel=Lauf 🏃\r\nLayout=ü\r\n").toUtf8()},
+        {"Windows-1252 stays Windows-1252", QByteArray("[Wettkampf]\r\nTitel=L\xE4ufer \x80\r\n"),
+         QStringLiteral("Mai"), QByteArray("[Wettkampf]\r\nTitel=L\xE4ufer \x80\r\nLayout=Mai\r\n")},
+        {"plain ASCII takes a new letter in Windows-1252", QByteArray("[Wettkampf]\r\nTitel=Lauf\r\n"),
+         QStringLiteral("Zürich"), QByteArray("[Wettkampf]\r\nTitel=Lauf\r\nLayout=Z\xFCrich\r\n")},
+        {"plain ASCII becomes UTF-8 for a letter beyond Windows-1252",
+         QByteArray("[Wettkampf]\r\nTitel=Lauf\r\n"), QStringLiteral("Třebíč"),
+         QStringLiteral("[Wettkampf]\r\nTitel=Lauf\r\nLayout=Třebíč\r\n").toUtf8()},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        writeRaw(path(), f.before);
+        ini::IniFile ini(path());
+        ini.writeString(QStringLiteral("Wettkampf"), QStringLiteral("Layout"), f.value);
+        EXPECT_EQ(readAll(path()), f.after);
+        EXPECT_EQ(
+            ini::IniFile(path()).readString(QStringLiteral("Wettkampf"), QStringLiteral("Layout"), QString()),
+            f.value);
+    }
+}
+
+// A Windows-1252 file with letters beyond ASCII cannot take a value that Windows-1252 lacks without
+// changing the bytes of the others: the write is refused with a message naming the letters, and the
+// file and what the object reads stay as they were.
+TEST_F(IniTest, ValueBeyondWindows1252InWindows1252FileIsRefused) {
+    const QByteArray before("[Wettkampf]\r\nTitel=L\xE4ufer\r\nLayout=3\r\n");
+    writeRaw(path(), before);
+    ini::IniFile ini(path());
+    try {
+        ini.writeString(QStringLiteral("Wettkampf"), QStringLiteral("Layout"), QStringLiteral("Dvořák 🏃"));
+        FAIL() << "not refused";
+    } catch (const ini::IniWriteError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("ř🏃"))) << e.message().toStdString();
+    }
+    EXPECT_EQ(readAll(path()), before);
+    EXPECT_EQ(ini.readString(QStringLiteral("Wettkampf"), QStringLiteral("Layout"), QString()),
+              QStringLiteral("3"));
+    ini.writeString(QStringLiteral("Wettkampf"), QStringLiteral("Datum"), QStringLiteral("Mai"));
+    EXPECT_EQ(readAll(path()), before + "Datum=Mai\r\n");
 }
 
 TEST_F(IniTest, LineBreakInValueStaysInItsKey) {

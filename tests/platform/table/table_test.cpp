@@ -251,6 +251,36 @@ TEST_F(TableTest, MemoSpanningBlocksIsRewrittenAndReadBack) {
     EXPECT_EQ(quint8(dbt[512]), 0xFF) << "dBase IV block signature";
 }
 
+// A damaged next-free block in the memo header (found by fuzzing) must not place the new memo
+// gigabytes behind the file's end: it goes at the end, and the file grows by its blocks only.
+TEST_F(TableTest, DamagedNextFreeBlockOfMemoFileAppendsAtTheEnd) {
+    {
+        Table t;
+        t.setFileName(dbf);
+        t.open(OpenMode::Exclusive);
+        fill(t);
+    }
+    const QString dbtPath = dir.filePath("Teilnehmer.DBT");
+    QByteArray dbt = readFile(dbtPath);
+    const qsizetype before = dbt.size();
+    dbt[0] = char(0x00), dbt[1] = char(0x00), dbt[2] = char(0xF0), dbt[3] = char(0x7F); // block 0x7FF00000
+    writeFile(dbtPath, dbt);
+    {
+        Table t;
+        t.setFileName(dbf);
+        t.open(OpenMode::Exclusive);
+        t.first();
+        t.edit();
+        t.field("MEMO1").setAsString("nach dem Schaden");
+        t.post();
+        t.close();
+        t.open(OpenMode::ReadOnly);
+        t.first();
+        EXPECT_EQ(t.field("MEMO1").asString(), "nach dem Schaden");
+    }
+    EXPECT_EQ(QFileInfo(dbtPath).size(), before + 512);
+}
+
 TEST_F(TableTest, ReadsDBaseIIITableWithMemo) {
     // Built by hand: version 0x83, one C and one M field, memo text ended by 0x1A 0x1A.
     QByteArray h(32 + 64 + 1, '\0');
