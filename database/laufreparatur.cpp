@@ -84,7 +84,19 @@ plat::Meldungen TDM::TeilnehmerReparieren() {
     // The live table's place in the run, put back when the repair gives up. Made before the close:
     // a close that fails has closed the table all the same.
     tbl::CursorGuard zustand(*live);
-    live->close();
+    try {
+        live->close();
+    } catch (const std::exception& e) {
+        // The table is closed all the same (the database copy knows this too): it is opened again
+        // where it stood, and nothing of the repair has happened yet.
+        try {
+            zustand.restore();
+        } catch (const std::exception&) {
+        }
+        throw tbl::TableError(QStringLiteral("Die Teilnehmertabelle konnte nicht repariert werden:\r%1\r"
+                                             "Die Tabelle ist unverändert.")
+                                  .arg(plat::grund(e)));
+    }
 
     int n = 1;
     while (vorhanden(dir, QStringLiteral("TeilnehmerCorrupt%1.dbf").arg(n)))

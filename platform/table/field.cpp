@@ -13,7 +13,14 @@ QByteArray Table::Impl::memoBytes(const char* data, int f) const {
         auto it = edit.memoEdits.find(f);
         if (it != edit.memoEdits.end()) return it->second;
     }
-    const quint32 ref = memoRef(data + layout.infos[size_t(f)].offset, layout.infos[size_t(f)].length);
+    const char* field = data + layout.infos[size_t(f)].offset;
+    const int length = layout.infos[size_t(f)].length;
+    bool bad = false;
+    const quint32 ref = memoRef(field, length, &bad);
+    // A damaged block number is no empty memo: its text is lost, and the repair must count it.
+    if (bad)
+        damaged(QStringLiteral("der Verweis \"%1\" des Memofelds %2 ist keine Blocknummer.")
+                    .arg(QString::fromLatin1(field, length).trimmed(), layout.defs[size_t(f)].name));
     if (ref == 0) return {};
     return memo.read(ref);
 }

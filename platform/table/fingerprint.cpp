@@ -235,8 +235,16 @@ std::optional<mdx::Stamp> Table::Impl::prepareStamp() {
     }
     updateTagFlags(); // before the stamp, which describes the file after every write
     // The records are on disk before a fingerprint says that the orders match them.
-    if (io.fdatasync(fd) != 0) return {};
-    if (memo.fd >= 0) io.fdatasync(memo.fd);
+    // A failed sync leaves no fingerprint, and the close reports it: a later sync that succeeds
+    // does not prove that the records of the failed one reached the disk.
+    if (io.fdatasync(fd) != 0) {
+        syncFailure = {tableName(), errno};
+        return {};
+    }
+    if (memo.fd >= 0 && io.fdatasync(memo.fd) != 0) {
+        syncFailure = {displayName(memo.path), errno};
+        return {};
+    }
     mdx::Stamp stamp;
     stamp.fingerprint = currentPrint();
     if (deletedCount >= 0) stamp.deletedRecords = quint32(deletedCount);

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -47,9 +48,12 @@ void MemoFile::close() {
     fd = -1;
 }
 
-quint32 memoRef(const char* field, int length) {
+quint32 memoRef(const char* field, int length, bool* damaged) {
     double v = 0;
-    if (parseNumber(field, length, v) != Num::Ok || v < 1 || v > 4.0e9) return 0;
+    const Num n = parseNumber(field, length, v);
+    const bool bad = n == Num::Bad || (n == Num::Ok && (v < 0 || v > 4.0e9 || v != std::floor(v)));
+    if (damaged) *damaged = bad;
+    if (bad || n != Num::Ok || v < 1) return 0;
     return quint32(v);
 }
 

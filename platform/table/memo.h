@@ -37,8 +37,9 @@ struct MemoFile {
     void empty();
 };
 
-// The block a memo field's bytes refer to, 0 for none (blank or unreadable).
-quint32 memoRef(const char* field, int length);
+// The block a memo field's bytes refer to, 0 for none (blank or 0). A field that holds anything
+// else than a block number (damage) gives 0 with *damaged set.
+quint32 memoRef(const char* field, int length, bool* damaged = nullptr);
 
 // The 512-byte header of a new, empty .DBT for the table dbfPath.
 QByteArray dbtHeader(const QString& dbfPath, bool dBase3);

@@ -65,6 +65,7 @@
 #include "platform/text/fehler.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -168,7 +169,7 @@ class Table : public QObject {
     Q_OBJECT
 public:
     explicit Table(QObject* parent = nullptr);
-    ~Table() override; // closes (a pending buffer is dropped)
+    ~Table() override; // closes (a pending buffer is dropped) and emits nothing
 
     // --- opening and closing ---------------------------------------------------------------
     void setFileName(const QString& dbfPath); // resolved case-insensitively when opened
@@ -294,12 +295,14 @@ private:
     std::unique_ptr<Impl> d;
 };
 
-// A data source: what data-aware widgets and grids bind to. It follows its table's signals.
+// A data source: what data-aware widgets and grids bind to. It follows its table's signals. The
+// table may go first (a table and its data sources are often siblings under one parent, destroyed
+// in either order): dataSet() is then null, never a dangling pointer.
 class DataSource : public QObject {
     Q_OBJECT
 public:
     explicit DataSource(Table* table = nullptr, QObject* parent = nullptr);
-    Table* dataSet() const { return m_table; }
+    Table* dataSet() const { return m_table.data(); }
     void setDataSet(Table* table);
 
 Q_SIGNALS:
@@ -307,7 +310,7 @@ Q_SIGNALS:
     void fieldChanged(int index);
 
 private:
-    Table* m_table = nullptr;
+    QPointer<Table> m_table;
     QMetaObject::Connection m_c1, m_c2, m_c3, m_c4, m_c5, m_c6;
 };
 

@@ -133,12 +133,18 @@ public:
     QString mdxPath;
     bool dateWritten = false;
     bool wroteSomething = false;
+    // A sync of this session that failed before the close's own (the fingerprint's): the close
+    // reports it, even when its own sync then succeeds.
+    struct SyncFailure {
+        QString file;
+        int err = 0;
+    } syncFailure;
 
     void openFiles(OpenMode m);
     void mapRecords(quint64 fileSize);
     void ensureMapped(size_t bytes);
     void releaseFiles();
-    void closeTable();
+    void closeTable(bool signal = true); // signal: false from the destructor, which emits nothing
 
     // --- indexes (keys.cpp) ---------------------------------------------------------------------
     bool indexesLoaded = false;

@@ -139,7 +139,7 @@ void Table::Impl::releaseFiles() {
     fd = -1;
 }
 
-void Table::Impl::closeTable() {
+void Table::Impl::closeTable(bool signal) {
     if (!open) return;
     // A pending buffer is dropped: close never writes half-edited records.
     edit.buf.clear();
@@ -152,9 +152,19 @@ void Table::Impl::closeTable() {
         } catch (const TableError& e) {
             error = e.message();
         }
+        // A failed sync means the records written may not be on disk: the caller must know, like
+        // of every other failed write. The files are closed all the same; the first error counts.
+        if (syncFailure.err != 0 && error.isEmpty())
+            error = QStringLiteral("Die Datei %1 kann nicht gesichert werden: %2")
+                        .arg(syncFailure.file, sysError(syncFailure.err));
+        syncFailure = {};
         if (wroteSomething) {
-            io.fdatasync(fd);
-            if (memo.fd >= 0) io.fdatasync(memo.fd);
+            if (io.fdatasync(fd) != 0 && error.isEmpty())
+                error = QStringLiteral("Die Tabelle %1 kann nicht gesichert werden: %2")
+                            .arg(tableName(), sysError(errno));
+            if (memo.fd >= 0 && io.fdatasync(memo.fd) != 0 && error.isEmpty())
+                error = QStringLiteral("Die Memodatei %1 kann nicht gesichert werden: %2")
+                            .arg(displayName(memo.path), sysError(errno));
         }
     }
     releaseFiles();
@@ -171,9 +181,11 @@ void Table::Impl::closeTable() {
     pos = 0;
     eof = bof = true;
     state = State::Inactive;
-    Q_EMIT q->stateChanged();
-    Q_EMIT q->dataReset();
-    Q_EMIT q->recordMoved();
+    if (signal) {
+        Q_EMIT q->stateChanged();
+        Q_EMIT q->dataReset();
+        Q_EMIT q->recordMoved();
+    }
     if (!error.isEmpty()) throw TableError(error);
 }
 
@@ -181,7 +193,8 @@ Table::Table(QObject* parent) : QObject(parent), d(std::make_unique<Impl>(this))
 
 Table::~Table() {
     try {
-        d->closeTable();
+        // No signals: a receiver may be half destroyed itself (the table's parent going down).
+        d->closeTable(false);
     } catch (...) {
         // Destructors never throw; the .MDX is rebuilt at the next open.
     }
@@ -209,6 +222,7 @@ void Table::open(OpenMode mode) {
     d->tags.clear();
     d->dateWritten = false;
     d->wroteSomething = false;
+    d->syncFailure = {};
     d->trust.trusted = false;
     d->trust.fpValidOnDisk = false;
     d->trust.mdxOurs = false;

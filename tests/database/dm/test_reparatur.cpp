@@ -6,7 +6,10 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <map>
+#include <memory>
+#include <unistd.h>
 
 using namespace dmtest;
 
@@ -354,6 +357,50 @@ TEST_F(ReparaturTest, AbbruchMittenInDerKopieLaesstDieTabelleWieSieWar) {
     tagsPruefen(beispielTeilnehmer());
 }
 
+// The close of the live table, the repair's first step, fails (the disk refuses the sync): the
+// close has shut the files all the same, and the repair must not leave the table closed for the
+// rest of the run. It reports the failure, and the table is open where it stood.
+TEST_F(ReparaturTest, FehlschlagendesSchliessenLaesstDieTabelleOffen) {
+    anlegenUndStarten();
+    starten();
+    tbl::Table& t = *m_dm->TableTeilnehmer;
+    t.setIndexName(QStringLiteral("NAME"));
+    t.first();
+    t.edit();
+    m_dm->TableTeilnehmerEMAIL.setAsString(QStringLiteral("neu@example.ch"));
+    t.post();
+    const tbl::Bookmark hier = t.bookmark();
+    tbl::FileAccess io = tbl::FileAccess::system();
+    auto fehlschlaege = std::make_shared<int>(1);
+    io.fdatasync = [fehlschlaege](int fd) {
+        if (*fehlschlaege > 0) {
+            --*fehlschlaege;
+            errno = EIO;
+            return -1;
+        }
+        return ::fdatasync(fd);
+    };
+    t.setFileAccess(io);
+    try {
+        m_dm->TeilnehmerReparieren();
+        FAIL() << "the repair must report the failed close";
+    } catch (const tbl::TableError& e) {
+        EXPECT_TRUE(
+            e.message().startsWith(QStringLiteral("Die Teilnehmertabelle konnte nicht repariert werden")))
+            << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("unverändert")));
+    }
+    ASSERT_TRUE(t.isOpen());
+    EXPECT_EQ(t.openMode(), tbl::OpenMode::Exclusive);
+    EXPECT_EQ(t.indexName(), QStringLiteral("NAME"));
+    EXPECT_EQ(t.bookmark(), hier);
+    EXPECT_EQ(m_dm->TableTeilnehmerEMAIL.asString(), QStringLiteral("neu@example.ch"));
+    EXPECT_EQ(m_dm->ReparaturNummer, 0) << "no backup made";
+    t.setFileAccess(tbl::FileAccess::system());
+    m_dm->TeilnehmerReparieren();
+    EXPECT_EQ(m_dm->ReparaturNummer, 1);
+}
+
 TEST_F(ReparaturTest, UnlesbareWerteWerdenGezaehltUndGemeldet) {
     anlegenUndStarten();
     // Garbage in two numeric fields of the table file, as a crashed editor or a bad copy leaves it.
@@ -436,33 +483,41 @@ TEST_F(ReparaturTest, KleingeschriebeneDateinamen) {
     EXPECT_EQ(alleWerte(t), vorher);
 }
 
-TEST_F(ReparaturTest, BeschaedigterMemoBlock) {
-    anlegenUndStarten();
-    // The memo of the first record points at a block far beyond the end of the .DBT.
-    QByteArray dbf = dateiInhalt(pfad(records::TeilnehmerDatei));
-    const int kopf = quint8(dbf[8]) | quint8(dbf[9]) << 8;
-    int memo = 1;
-    for (const tbl::FieldDef& f : records::teilnehmerFelder()) {
-        if (f.name == QLatin1String("MEMO1")) break;
-        memo += f.length;
+// A memo whose block number is damaged loses its text: counted and reported like every other
+// value that could not be taken over, whether it points past the file or is no number at all.
+TEST_F(ReparaturTest, BeschaedigterMemoVerweisWirdGezaehlt) {
+    for (const char* verweis : {"    999999", "   abc  ?!", "        -3", "       1.5"}) {
+        SCOPED_TRACE(verweis);
+        m_dm.reset();
+        for (const QString& n : QDir(m_dir.path()).entryList(QDir::Files))
+            QFile::remove(pfad(n));
+        m_meldungen.clear();
+        anlegenUndStarten();
+        QByteArray dbf = dateiInhalt(pfad(records::TeilnehmerDatei));
+        const int kopf = quint8(dbf[8]) | quint8(dbf[9]) << 8;
+        int memo = 1;
+        for (const tbl::FieldDef& f : records::teilnehmerFelder()) {
+            if (f.name == QLatin1String("MEMO1")) break;
+            memo += f.length;
+        }
+        dbf.replace(kopf + memo, 10, verweis);
+        QFile f(pfad(records::TeilnehmerDatei));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(dbf);
+        f.close();
+        starten();
+        ui::zeigen(m_dm->TeilnehmerReparieren());
+        EXPECT_EQ(m_meldungen,
+                  (std::vector<Meldung>{
+                      {ui::Kind::Warning, QStringLiteral("Bei der Reparatur konnte 1 Feldwert nicht "
+                                                         "übernommen werden.\rDie ursprünglichen Daten "
+                                                         "liegen in TeilnehmerCorrupt1.dbf.")}}));
+        tbl::Table& t = *m_dm->TableTeilnehmer;
+        t.setIndexName(QString());
+        ASSERT_EQ(t.recordCount(), 5);
+        t.first();
+        EXPECT_EQ(m_dm->TableTeilnehmerNAME.asString(), QStringLiteral("Zeller")) << "the record is kept";
+        EXPECT_TRUE(m_dm->TableTeilnehmerMEMO1.isNull());
+        EXPECT_EQ(m_dm->TableTeilnehmerZIELZEIT.asString(), QStringLiteral("10:41:07:052"));
     }
-    dbf.replace(kopf + memo, 10, "    999999");
-    QFile f(pfad(records::TeilnehmerDatei));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(dbf);
-    f.close();
-    starten();
-    ui::zeigen(m_dm->TeilnehmerReparieren());
-    EXPECT_EQ(m_meldungen,
-              (std::vector<Meldung>{
-                  {ui::Kind::Warning, QStringLiteral("Bei der Reparatur konnte 1 Feldwert nicht "
-                                                     "übernommen werden.\rDie ursprünglichen Daten "
-                                                     "liegen in TeilnehmerCorrupt1.dbf.")}}));
-    tbl::Table& t = *m_dm->TableTeilnehmer;
-    t.setIndexName(QString());
-    ASSERT_EQ(t.recordCount(), 5);
-    t.first();
-    EXPECT_EQ(m_dm->TableTeilnehmerNAME.asString(), QStringLiteral("Zeller")) << "the record is kept";
-    EXPECT_TRUE(m_dm->TableTeilnehmerMEMO1.isNull());
-    EXPECT_EQ(m_dm->TableTeilnehmerZIELZEIT.asString(), QStringLiteral("10:41:07:052"));
 }

@@ -20,6 +20,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -1751,4 +1752,71 @@ TEST_F(TableTest, FailedWriteInPostLeavesTheTableConsistent) {
         EXPECT_EQ(t.recordCount(), expected + 1);
         t.close();
     }
+}
+
+// A failed fdatasync on close means the records may not be on disk: the close reports it like any
+// other failed write (and the files are closed all the same), for the table and its memo file.
+TEST_F(TableTest, FailedSyncOnCloseReachesTheCaller) {
+    for (const char* suffix : {"DBF", "DBT"}) {
+        SCOPED_TRACE(suffix);
+        std::map<int, QString> files;
+        bool fail = true;
+        FileAccess io = FileAccess::system();
+        io.open = [&](const char* path, int flags, mode_t mode) {
+            const int fd = ::open(path, flags, mode);
+            if (fd >= 0) files[fd] = QFileInfo(QFile::decodeName(path)).suffix().toUpper();
+            return fd;
+        };
+        io.fdatasync = [&](int fd) {
+            if (fail && files[fd] == suffix) {
+                errno = EIO;
+                return -1;
+            }
+            return ::fdatasync(fd);
+        };
+        Table t;
+        t.setFileAccess(io);
+        t.setFileName(dbf);
+        t.open(OpenMode::Shared);
+        t.append();
+        t.field("NAME").setAsString("Neu");
+        t.field("MEMO1").setAsString("Bemerkung");
+        t.post();
+        try {
+            t.close();
+            ADD_FAILURE() << "the failed sync was not reported";
+        } catch (const TableError& e) {
+            EXPECT_TRUE(e.message().contains("kann nicht gesichert werden")) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QStringLiteral("Teilnehmer.") + suffix))
+                << e.message().toStdString();
+        }
+        EXPECT_FALSE(t.isOpen());
+        fail = false;
+        t.open(OpenMode::Shared);
+        t.close();
+    }
+}
+
+// The destructor closes without a signal: what is connected may be half destroyed already. A data
+// source that outlives its table holds no dangling pointer.
+TEST_F(TableTest, DestructorEmitsNothingAndDataSourceForgetsTheTable) {
+    auto t = std::make_unique<Table>();
+    t->setFileName(dbf);
+    t->open(OpenMode::Exclusive);
+    fill(*t);
+    DataSource ds(t.get());
+    int signale = 0;
+    QObject::connect(t.get(), &Table::stateChanged, [&] { ++signale; });
+    QObject::connect(t.get(), &Table::dataReset, [&] { ++signale; });
+    QObject::connect(t.get(), &Table::recordMoved, [&] { ++signale; });
+    QSignalSpy spy(&ds, &DataSource::dataChanged);
+    t->first();
+    t->edit();
+    ASSERT_GT(signale, 0);
+    signale = 0;
+    spy.clear();
+    t.reset();
+    EXPECT_EQ(signale, 0);
+    EXPECT_EQ(spy.count(), 0);
+    EXPECT_EQ(ds.dataSet(), nullptr);
 }
