@@ -5,6 +5,7 @@
 #include "platform/text/buchstaben.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 TDM* DM = nullptr;
 
@@ -103,6 +104,8 @@ plat::Meldungen TDM::DataModuleCreate() {
     TabelleOeffnen(TableTeilnehmer, QStringLiteral("Die Tabelle Teilnehmer kann nicht geöffnet werden"),
                    meldungen);
 
+    if (TableTeilnehmer->isOpen()) IndexSicherstellen(meldungen);
+
     if (TabellenFehler) {
         if (TableKategorie->isOpen() || TableTeilnehmer->isOpen())
             meldungen.push_back({plat::Meldung::Art::Information,
@@ -115,6 +118,30 @@ plat::Meldungen TDM::DataModuleCreate() {
                                 "nicht vorhanden.")});
     }
     return meldungen;
+}
+
+void TDM::IndexSicherstellen(plat::Meldungen& meldungen) {
+    tbl::Table& t = *TableTeilnehmer;
+    try {
+        if (TagsVollstaendig(t)) return;
+    } catch (const std::exception&) {
+        // An index that cannot even be listed is rebuilt like a missing one.
+    }
+    try {
+        TagsNeuAufbauen(t);
+        meldungen.push_back(
+            {plat::Meldung::Art::Information,
+             QStringLiteral("Der Index der Teilnehmertabelle (%1) fehlte oder war beschädigt.\r"
+                            "Er wurde aus den Datensätzen neu aufgebaut.")
+                 .arg(
+                     QFileInfo(tbl::resolvePath(Verzeichnis, QStringLiteral("Teilnehmer.MDX"))).fileName())});
+    } catch (const std::exception& e) {
+        meldungen.push_back({plat::Meldung::Art::Warnung,
+                             QStringLiteral("Der Index der Teilnehmertabelle fehlt oder ist beschädigt und "
+                                            "konnte nicht neu aufgebaut werden:\r%1\r"
+                                            "Bitte verwenden Sie \"Datenbank Index reparieren\".")
+                                 .arg(plat::grund(e))});
+    }
 }
 
 // ---- record rules --------------------------------------------------------------------------------

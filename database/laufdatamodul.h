@@ -47,6 +47,10 @@ public:
     // TabellenFehler when one fails. Returns the messages for the program start to show (an error
     // per table that did not open, then an information on the likely cause); none when both opened.
     // Ending the program is the main window's job.
+    // The program never runs without the five participant tags: when the production index is
+    // missing or unusable (emptied, cut, overwritten, deleted), they are rebuilt from the records as
+    // the index rebuild does, and one information says so. A start is never refused for it: the
+    // repair lives inside the program.
     plat::Meldungen DataModuleCreate();
 
     void TableKategorieNewRecord(tbl::Table& t);
@@ -61,6 +65,12 @@ public:
     void WettkampfSchreiben(); // ini::IniWriteError when the file cannot be written
 
     double ZeitAusText(const QString& text) const; // zeit::KonvertierungsFehler
+
+    // The five participant tags are all there, with their expressions (names ignore case).
+    static bool TagsVollstaendig(const tbl::Table& t);
+    // Deletes those of the five tags that exist and builds all five anew from the records, on a
+    // table open exclusively. The index rebuild and the start-up use it.
+    static void TagsNeuAufbauen(tbl::Table& t);
 
     // Rebuilds the five participant tags from scratch; afterwards the participant table is open
     // shared, without filter, in LISTNAME order. Throws tbl::TableError (German message) when it
@@ -91,6 +101,7 @@ public:
     QString KategorieName(const QString& code) const;
 
 private:
+    void IndexSicherstellen(plat::Meldungen& meldungen);
     void TabelleOeffnen(tbl::Table* t, const QString& fehlerText, plat::Meldungen& meldungen);
 };
 

@@ -14,6 +14,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -39,6 +41,33 @@ struct SchliessenGarantiert {
 
 } // namespace
 
+bool TDM::TagsVollstaendig(const tbl::Table& t) {
+    const std::vector<tbl::TagDef> da = t.tags();
+    for (const tbl::TagDef& soll : records::teilnehmerTags()) {
+        const bool gefunden = std::any_of(da.begin(), da.end(), [&](const tbl::TagDef& tag) {
+            return tag.name.compare(soll.name, Qt::CaseInsensitive) == 0 &&
+                   tag.expression.compare(soll.expression, Qt::CaseInsensitive) == 0;
+        });
+        if (!gefunden) return false;
+    }
+    return true;
+}
+
+void TDM::TagsNeuAufbauen(tbl::Table& t) {
+    // A tag that is already missing (the usual damage) is simply not deleted.
+    const QStringList tags = t.tagNames();
+    for (const tbl::TagDef& soll : records::teilnehmerTags()) {
+        for (const QString& tag : tags) {
+            if (tag.compare(soll.name, Qt::CaseInsensitive) == 0) {
+                t.deleteIndex(tag);
+                break;
+            }
+        }
+    }
+    for (const tbl::TagDef& tag : records::teilnehmerTags())
+        t.addIndex(tag);
+}
+
 void TDM::IndexeNeuAufbauen() {
     tbl::Table* t = TableTeilnehmer;
     try {
@@ -47,18 +76,7 @@ void TDM::IndexeNeuAufbauen() {
         t->setIndexName(QString());
         t->close();
         t->open(tbl::OpenMode::Exclusive);
-        // A tag that is already missing (the usual damage) is simply not deleted.
-        const QStringList tags = t->tagNames();
-        for (const char* name : {"NAME", "LISTNAME", "STARTNUM", "VEREIN", "LAUFWERT"}) {
-            for (const QString& tag : tags) {
-                if (tag.compare(QLatin1String(name), Qt::CaseInsensitive) == 0) {
-                    t->deleteIndex(tag);
-                    break;
-                }
-            }
-        }
-        for (const tbl::TagDef& tag : records::teilnehmerTags())
-            t->addIndex(tag);
+        TagsNeuAufbauen(*t);
         t->close();
         t->open(tbl::OpenMode::Shared);
         t->setIndexName(QStringLiteral("LISTNAME"));

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <map>
 #include <memory>
 #include <unistd.h>
@@ -115,6 +116,10 @@ std::map<QString, std::vector<tbl::Bookmark>> erwarteteOrdnung(const std::vector
         {QStringLiteral("LAUFWERT"), ordne(zahl("LAUFWERT"))},
     };
 }
+
+const std::vector<Meldung> IndexNeuAufgebaut{
+    {ui::Kind::Information, QStringLiteral("Der Index der Teilnehmertabelle (Teilnehmer.MDX) fehlte oder war "
+                                           "beschädigt.\rEr wurde aus den Datensätzen neu aufgebaut.")}};
 
 const QStringList TeilnehmerDateien{QStringLiteral("Teilnehmer.DBF"), QStringLiteral("Teilnehmer.DBT"),
                                     QStringLiteral("Teilnehmer.MDX")};
@@ -259,12 +264,13 @@ TEST_F(ReparaturTest, BeschaedigteIndexdatei) {
 
     starten();
     ASSERT_FALSE(m_dm->TabellenFehler);
+    EXPECT_EQ(m_meldungen, IndexNeuAufgebaut) << "the start has rebuilt the tags";
     tbl::Table& t = *m_dm->TableTeilnehmer;
     t.setIndexName(QString());
     const auto vorher = alleWerte(t);
     m_dm->TeilnehmerReparieren();
     EXPECT_EQ(m_dm->ReparaturNummer, 1);
-    EXPECT_EQ(dateiInhalt(pfad(QStringLiteral("TeilnehmerCorrupt1.mdx"))), mdx) << "the damaged file is kept";
+    EXPECT_TRUE(QFile::exists(pfad(QStringLiteral("TeilnehmerCorrupt1.mdx"))));
     t.setIndexName(QString());
     EXPECT_EQ(alleWerte(t), vorher);
     tagsPruefen(beispielTeilnehmer());
@@ -272,12 +278,14 @@ TEST_F(ReparaturTest, BeschaedigteIndexdatei) {
 
 TEST_F(ReparaturTest, FehlendeIndexdateiVerhindertDieReparaturNicht) {
     anlegenUndStarten();
-    ASSERT_TRUE(QFile::remove(pfad(QStringLiteral("Teilnehmer.MDX"))));
     starten();
     ASSERT_FALSE(m_dm->TabellenFehler);
     tbl::Table& t = *m_dm->TableTeilnehmer;
     t.setIndexName(QString());
     const auto vorher = alleWerte(t);
+    // The index vanishes while the program runs (a file manager); the repair's close of the table
+    // that has not changed writes no new one, so there is no .mdx to back up.
+    ASSERT_TRUE(QFile::remove(pfad(QStringLiteral("Teilnehmer.MDX"))));
     m_dm->TeilnehmerReparieren();
     EXPECT_EQ(m_dm->ReparaturNummer, 1) << "the copy ran";
     EXPECT_TRUE(QFile::exists(pfad(QStringLiteral("TeilnehmerCorrupt1.dbf"))));
@@ -297,6 +305,8 @@ TEST_F(ReparaturTest, FehlendeTagsWerdenUebergangen) {
     tbl::createTable(pfad(records::KategorienDatei), records::kategorienFelder());
     datensaetzeAnhaengen(pfad(records::TeilnehmerDatei), beispielTeilnehmer());
     starten();
+    EXPECT_EQ(m_meldungen, IndexNeuAufgebaut) << "the start completes the tags";
+    m_meldungen.clear();
     m_dm->IndexeNeuAufbauen();
     EXPECT_TRUE(m_meldungen.empty());
     EXPECT_EQ(m_dm->TableTeilnehmer->indexName(), QStringLiteral("LISTNAME"));
@@ -519,5 +529,58 @@ TEST_F(ReparaturTest, BeschaedigterMemoVerweisWirdGezaehlt) {
         EXPECT_EQ(m_dm->TableTeilnehmerNAME.asString(), QStringLiteral("Zeller")) << "the record is kept";
         EXPECT_TRUE(m_dm->TableTeilnehmerMEMO1.isNull());
         EXPECT_EQ(m_dm->TableTeilnehmerZIELZEIT.asString(), QStringLiteral("10:41:07:052"));
+    }
+}
+
+// The production index emptied, cut to half, overwritten or deleted, as a new user tried it: the
+// program starts with all five tags rebuilt from the records and says so once; the data test and
+// every window that sets an index then work as with a sound index.
+TEST_F(ReparaturTest, StartBautEinenBeschaedigtenIndexNeuAuf) {
+    struct Schaden {
+        const char* name;
+        std::function<QByteArray(const QByteArray&)> inhalt; // null: deleted
+    };
+    const std::vector<Schaden> schaeden = {
+        {"geleert", [](const QByteArray&) { return QByteArray(); }},
+        {"halbiert", [](const QByteArray& b) { return b.left(b.size() / 2); }},
+        {"Muell",
+         [](const QByteArray& b) {
+             QByteArray m(b.size(), '\0');
+             for (qsizetype i = 0; i < m.size(); ++i)
+                 m[i] = char((i * 7919 + 13) % 251);
+             return m;
+         }},
+        {"geloescht", nullptr},
+    };
+    for (const Schaden& s : schaeden) {
+        SCOPED_TRACE(s.name);
+        m_dm.reset();
+        for (const QString& n : QDir(m_dir.path()).entryList(QDir::Files))
+            QFile::remove(pfad(n));
+        m_meldungen.clear();
+        anlegenUndStarten();
+        const QString mdx = pfad(QStringLiteral("Teilnehmer.MDX"));
+        const QByteArray vorher = dateiInhalt(mdx);
+        QFile::remove(mdx);
+        if (s.inhalt) {
+            QFile f(mdx);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(s.inhalt(vorher));
+        }
+
+        starten();
+        EXPECT_FALSE(m_dm->TabellenFehler);
+        EXPECT_EQ(m_meldungen, IndexNeuAufgebaut);
+        tbl::Table& t = *m_dm->TableTeilnehmer;
+        EXPECT_EQ(t.openMode(), tbl::OpenMode::Exclusive);
+        tagsPruefen(beispielTeilnehmer());
+        ASSERT_TRUE(t.locate({QStringLiteral("STARTNUM")}, {3}));
+        EXPECT_EQ(m_dm->TableTeilnehmerNAME.asString(), QStringLiteral("Albrecht"));
+
+        // The next start finds the index sound and says nothing.
+        m_dm.reset();
+        m_meldungen.clear();
+        starten();
+        EXPECT_TRUE(m_meldungen.empty());
     }
 }
