@@ -8,6 +8,7 @@
 #include "platform/table/cursorguard.h"
 #include "platform/text/cp1252.h"
 #include "platform/text/fehler.h"
+#include "platform/text/systemfehler.h"
 
 #include <QDir>
 #include <QFile>
@@ -204,7 +205,7 @@ plat::Meldungen TDM::TeilnehmerReparieren() {
                 if (!QFileInfo::exists(von)) continue; // no tags at all: the rebuild creates the .MDX
                 if (std::rename(QFile::encodeName(von).constData(), QFile::encodeName(nach).constData()) !=
                     0) {
-                    const QString ursache = QString::fromLocal8Bit(std::strerror(errno));
+                    const QString ursache = text::systemFehler(errno);
                     if (!text::copyFilesAtomically(zurueck)) liveVeraendert = true;
                     if (neueMdx) QFile::remove(tausch[1].second);
                     throw tbl::TableError(QStringLiteral("%1 kann nicht ersetzt werden: %2")

@@ -5,6 +5,7 @@
 #include "platform/table/cursorguard.h"
 #include "platform/text/cp1252.h"
 #include "platform/text/fehler.h"
+#include "platform/text/systemfehler.h"
 
 #include <QDir>
 #include <QFile>
@@ -132,7 +133,7 @@ bool ganzeZahl(const QString& text, int maxZiffern, int* wert) {
 }
 
 QString sysFehler(int err) {
-    return QString::fromLocal8Bit(std::strerror(err));
+    return text::systemFehler(err);
 }
 
 // Gives the temp file the name `ziel` unless a file of that name exists. True when it did;

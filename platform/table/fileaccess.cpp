@@ -1,6 +1,7 @@
 #include "platform/table/fileaccess.h"
 
 #include "platform/table/table.h"
+#include "platform/text/systemfehler.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,7 +31,7 @@ const FileAccess& FileAccess::system() {
 }
 
 QString sysError(int err) {
-    return QString::fromLocal8Bit(std::strerror(err));
+    return text::systemFehler(err);
 }
 
 void preadAll(const FileAccess& io, int fd, void* buf, size_t n, off_t off) {

@@ -29,7 +29,7 @@ struct FileAccess {
     static const FileAccess& system();
 };
 
-// strerror() as a QString, for the German messages.
+// The reason of a failed call in German (text::systemFehler), for the messages.
 QString sysError(int err);
 
 // Reads exactly n bytes at off; TableError "Lesefehler: ..." on a failure or a short file.

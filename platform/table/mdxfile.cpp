@@ -5,6 +5,7 @@
 
 #include "platform/table/fileaccess.h"
 #include "platform/table/mdx_format.h"
+#include "platform/text/systemfehler.h"
 
 #include <QDir>
 #include <QFile>
@@ -158,7 +159,7 @@ namespace {
 
 [[noreturn]] void ioError(const QString& path, int err) {
     throw TableError(QStringLiteral("Die Indexdatei %1 kann nicht geschrieben werden: %2")
-                         .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(err))));
+                         .arg(QDir::toNativeSeparators(path), text::systemFehler(err)));
 }
 
 bool preadFull(const FileAccess& io, int fd, char* buf, std::size_t n, quint64 off) {

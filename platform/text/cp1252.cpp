@@ -1,5 +1,7 @@
 #include "platform/text/cp1252.h"
 
+#include "platform/text/systemfehler.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -75,8 +77,7 @@ bool isValidUtf8(const QByteArray& bytes) {
 
 void setError(QString* error, const QString& what, const QString& path, int err) {
     if (error)
-        *error = QStringLiteral("%1 %2: %3")
-                     .arg(what, QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(err)));
+        *error = QStringLiteral("%1 %2: %3").arg(what, QDir::toNativeSeparators(path), systemFehler(err));
 }
 
 bool writeAll(int fd, const char* data, qsizetype size) {
@@ -303,9 +304,7 @@ bool copyFilesAtomically(const std::vector<std::pair<QString, QString>>& files, 
         return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
     });
     const auto fail = [error](const QString& path, int err) {
-        if (error)
-            *error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path),
-                                                  QString::fromLocal8Bit(std::strerror(err)));
+        if (error) *error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), systemFehler(err));
         return false;
     };
 
