@@ -1,21 +1,27 @@
-// The table engine against SQLite on the participant table with 100k records and its five
-// indexes, and a post against a bare pwrite() of the same record bytes.
+// The table engine against SQLite on the participant table with its five indexes, at 100,000
+// records and at the 1,000,000 that the program states as its capacity, and a post against a bare
+// pwrite() of the same record bytes. Each benchmark also gives the peak memory of the process
+// while it ran (peak_MB, the high-water mark of resident memory, reset before each), beside the
+// size of the table's files (files_MB).
 //
 // Both sides hand every change to the OS and sync nothing: the engine's post is a pwrite(), and
 // SQLite runs with journal_mode=WAL and synchronous=OFF, which is the same promise.
-//   build/bin/bench_table [--benchmark_filter=...]
+//   build/bin/bench_table [--benchmark_filter=...]      (/1000000 for the large table alone)
 #include "database/records.h"
 #include "platform/table/table.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <cstring>
 #include <fcntl.h>
+#include <map>
 #include <memory>
 #include <random>
 #include <stdexcept>
@@ -24,10 +30,12 @@
 
 namespace {
 
-constexpr int Participants = 100000;
+constexpr int Klein = 100000;
+constexpr int Gross = 1000000;
 const QString FilterCode = QStringLiteral("M3");
 
 struct Data {
+    int participants = 0;
     QTemporaryDir dir;
     QString dbf;
     QString sqlite;
@@ -48,12 +56,15 @@ void exec(sqlite3* db, const char* sql) {
     }
 }
 
-// 100k participants with German names, 20 categories, unique start numbers, 500 clubs; the same
-// rows go into the dBase table and into SQLite.
-Data& data() {
-    static std::unique_ptr<Data> d;
+// Participants with German names, 20 categories, unique start numbers, 500 clubs; the same rows go
+// into the dBase table and into SQLite. One set per size, made when first needed.
+Data& data(int participants) {
+    static std::map<int, std::unique_ptr<Data>> sets;
+    std::unique_ptr<Data>& d = sets[participants];
     if (d) return *d;
     d = std::make_unique<Data>();
+    d->participants = participants;
+    const int Participants = participants;
     d->dbf = d->dir.filePath(records::TeilnehmerDatei);
     d->sqlite = d->dir.filePath(QStringLiteral("teilnehmer.sqlite"));
     tbl::createTable(d->dbf, records::teilnehmerFelder(), records::teilnehmerTags());
@@ -169,9 +180,41 @@ Data& data() {
     return *d;
 }
 
-sqlite3* openSqlite() {
+// The peak of the process's resident memory while a benchmark runs: the kernel's high-water mark
+// is reset at the start (clear_refs 5) and read at the end.
+qint64 statusKb(const char* key) {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(qsizetype(std::strlen(key))).trimmed().split(' ').front().toLongLong();
+    return -1;
+}
+
+struct Messung {
+    benchmark::State& state;
+    const Data& data;
+    bool sqlite;
+    Messung(benchmark::State& s, const Data& d, bool sqliteFiles = false)
+        : state(s), data(d), sqlite(sqliteFiles) {
+        QFile f(QStringLiteral("/proc/self/clear_refs"));
+        if (f.open(QIODevice::WriteOnly)) f.write("5");
+    }
+    ~Messung() {
+        state.counters["peak_MB"] = double(statusKb("VmHWM:")) / 1024.0;
+        qint64 bytes = 0;
+        if (sqlite)
+            bytes = QFileInfo(data.sqlite).size();
+        else
+            for (const char* ext : {".DBF", ".DBT", ".MDX"})
+                bytes += QFileInfo(data.dbf.left(data.dbf.size() - 4) + QLatin1String(ext)).size();
+        state.counters["files_MB"] = double(bytes) / (1024.0 * 1024.0);
+    }
+};
+
+sqlite3* openSqlite(const Data& data) {
     sqlite3* db = nullptr;
-    check(sqlite3_open_v2(QFile::encodeName(data().sqlite).constData(), &db, SQLITE_OPEN_READWRITE, nullptr),
+    check(sqlite3_open_v2(QFile::encodeName(data.sqlite).constData(), &db, SQLITE_OPEN_READWRITE, nullptr),
           db, "open");
     exec(db, "PRAGMA synchronous=OFF");
     return db;
@@ -180,7 +223,9 @@ sqlite3* openSqlite() {
 // --- open ---------------------------------------------------------------------------------------
 
 void BM_Table_Open(benchmark::State& state) {
-    const QString path = data().dbf;
+    Data& d = data(int(state.range(0)));
+    Messung messung(state, d);
+    const QString path = d.dbf;
     for (auto _ : state) {
         tbl::Table t;
         t.setFileName(path);
@@ -191,9 +236,10 @@ void BM_Table_Open(benchmark::State& state) {
 }
 
 void BM_Sqlite_Open(benchmark::State& state) {
-    data();
+    Data& d = data(int(state.range(0)));
+    Messung messung(state, d, true);
     for (auto _ : state) {
-        sqlite3* db = openSqlite();
+        sqlite3* db = openSqlite(d);
         sqlite3_stmt* s = nullptr;
         sqlite3_prepare_v2(db, "SELECT name FROM teilnehmer LIMIT 1", -1, &s, nullptr);
         sqlite3_step(s);
@@ -206,7 +252,9 @@ void BM_Sqlite_Open(benchmark::State& state) {
 // Opening and showing the first record in index order. The exclusive close that wrote the table
 // left a fingerprint in the .MDX, so its order is taken as it stands and read a leaf at a time.
 void BM_Table_OpenIndexed(benchmark::State& state) {
-    const QString path = data().dbf;
+    Data& d = data(int(state.range(0)));
+    Messung messung(state, d);
+    const QString path = d.dbf;
     for (auto _ : state) {
         tbl::Table t;
         t.setFileName(path);
@@ -221,7 +269,9 @@ void BM_Table_OpenIndexed(benchmark::State& state) {
 // The same after another program wrote to the table (here: a new modification time): the
 // fingerprint no longer matches, and the .MDX is checked against every record.
 void BM_Table_OpenIndexedUnverified(benchmark::State& state) {
-    const QString path = data().dbf;
+    Data& d = data(int(state.range(0)));
+    Messung messung(state, d);
+    const QString path = d.dbf;
     const QByteArray native = QFile::encodeName(path);
     for (auto _ : state) {
         state.PauseTiming();
@@ -243,9 +293,10 @@ void BM_Table_OpenIndexedUnverified(benchmark::State& state) {
 }
 
 void BM_Sqlite_OpenIndexed(benchmark::State& state) {
-    data();
+    Data& d = data(int(state.range(0)));
+    Messung messung(state, d, true);
     for (auto _ : state) {
-        sqlite3* db = openSqlite();
+        sqlite3* db = openSqlite(d);
         sqlite3_stmt* s = nullptr;
         sqlite3_prepare_v2(db, "SELECT name FROM teilnehmer ORDER BY name, vorname LIMIT 1", -1, &s, nullptr);
         sqlite3_step(s);
@@ -258,21 +309,25 @@ void BM_Sqlite_OpenIndexed(benchmark::State& state) {
 // --- locate by start number, in NAME order ---------------------------------------------------------
 
 void BM_Table_LocateStartnum(benchmark::State& state) {
+    Data& d = data(int(state.range(0)));
+    Messung messung(state, d);
     tbl::Table t;
-    t.setFileName(data().dbf);
+    t.setFileName(d.dbf);
     t.open(tbl::OpenMode::Shared);
     t.setIndexName(QStringLiteral("NAME"));
     const QStringList fields{QStringLiteral("STARTNUM")};
     QRandomGenerator rng(1);
     for (auto _ : state) {
-        const bool found = t.locate(fields, {int(rng.bounded(Participants)) + 1});
+        const bool found = t.locate(fields, {int(rng.bounded(d.participants)) + 1});
         benchmark::DoNotOptimize(found);
         benchmark::DoNotOptimize(t.field(QStringLiteral("NAME")).asString());
     }
 }
 
 void BM_Sqlite_LocateStartnum(benchmark::State& state) {
-    sqlite3* db = openSqlite();
+    Data& d = data(int(state.range(0)));
+    Messung messung(state, d, true);
+    sqlite3* db = openSqlite(d);
     sqlite3_stmt* s = nullptr;
     sqlite3_prepare_v2(
         db, "SELECT rowid, name FROM teilnehmer WHERE startnum = ?1 ORDER BY name, vorname LIMIT 1", -1, &s,
@@ -280,7 +335,7 @@ void BM_Sqlite_LocateStartnum(benchmark::State& state) {
     QRandomGenerator rng(1);
     for (auto _ : state) {
         sqlite3_reset(s);
-        sqlite3_bind_int(s, 1, int(rng.bounded(Participants)) + 1);
+        sqlite3_bind_int(s, 1, int(rng.bounded(d.participants)) + 1);
         benchmark::DoNotOptimize(sqlite3_step(s));
         benchmark::DoNotOptimize(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 1))));
     }
@@ -291,8 +346,10 @@ void BM_Sqlite_LocateStartnum(benchmark::State& state) {
 // --- ordered walk under a filter ---------------------------------------------------------------------
 
 void BM_Table_WalkFiltered(benchmark::State& state) {
+    Data& d = data(int(state.range(0)));
+    Messung messung(state, d);
     tbl::Table t;
-    t.setFileName(data().dbf);
+    t.setFileName(d.dbf);
     t.open(tbl::OpenMode::Shared);
     tbl::Field listname = t.field(QStringLiteral("LISTNAME"));
     tbl::Field startnum = t.field(QStringLiteral("STARTNUM"));
@@ -313,7 +370,9 @@ void BM_Table_WalkFiltered(benchmark::State& state) {
 }
 
 void BM_Sqlite_WalkFiltered(benchmark::State& state) {
-    sqlite3* db = openSqlite();
+    Data& d = data(int(state.range(0)));
+    Messung messung(state, d, true);
+    sqlite3* db = openSqlite(d);
     sqlite3_stmt* s = nullptr;
     sqlite3_prepare_v2(db, "SELECT listname, startnum FROM teilnehmer WHERE kategorie = ?1 ORDER BY listname",
                        -1, &s, nullptr);
@@ -339,8 +398,10 @@ void BM_Sqlite_WalkFiltered(benchmark::State& state) {
 
 // A change outside the keys (a finish time), as the time reading makes thousands of.
 void BM_Table_Post(benchmark::State& state) {
+    Data& d = data(int(state.range(0)));
+    Messung messung(state, d);
     tbl::Table t;
-    t.setFileName(data().dbf);
+    t.setFileName(d.dbf);
     t.open(tbl::OpenMode::Exclusive);
     t.setIndexName(QStringLiteral("NAME"));
     tbl::Field ziel = t.field(QStringLiteral("ZIELZEIT"));
@@ -348,7 +409,7 @@ void BM_Table_Post(benchmark::State& state) {
     QRandomGenerator rng(3);
     int i = 0;
     for (auto _ : state) {
-        t.gotoBookmark(rng.bounded(Participants) + 1);
+        t.gotoBookmark(rng.bounded(d.participants) + 1);
         t.edit();
         ziel.setAsString(i % 2 ? QStringLiteral("09:41:07:052") : QStringLiteral("09:42:00:000"));
         lauf.setAsString(i % 2 ? QStringLiteral("0:41:07.052") : QStringLiteral("0:42:00.000"));
@@ -361,14 +422,16 @@ void BM_Table_Post(benchmark::State& state) {
 // A whole session of the finish line: open exclusively, one finish time, close. The close checks
 // every order against the records and leaves the fingerprint for the next open.
 void BM_Table_SessionOnePost(benchmark::State& state) {
-    const QString path = data().dbf;
+    Data& d = data(int(state.range(0)));
+    Messung messung(state, d);
+    const QString path = d.dbf;
     QRandomGenerator rng(4);
     int i = 0;
     for (auto _ : state) {
         tbl::Table t;
         t.setFileName(path);
         t.open(tbl::OpenMode::Exclusive);
-        t.gotoBookmark(rng.bounded(Participants) + 1);
+        t.gotoBookmark(rng.bounded(d.participants) + 1);
         t.edit();
         t.field(QStringLiteral("ZIELZEIT"))
             .setAsString(i++ % 2 ? QStringLiteral("09:41:07:052") : QStringLiteral("09:42:00:000"));
@@ -378,7 +441,9 @@ void BM_Table_SessionOnePost(benchmark::State& state) {
 }
 
 void BM_Sqlite_Post(benchmark::State& state) {
-    sqlite3* db = openSqlite();
+    Data& d = data(int(state.range(0)));
+    Messung messung(state, d, true);
+    sqlite3* db = openSqlite(d);
     exec(db, "PRAGMA journal_mode=WAL");
     sqlite3_stmt* s = nullptr;
     sqlite3_prepare_v2(db, "UPDATE teilnehmer SET zielzeit = ?1, laufzeit = ?2 WHERE rowid = ?3", -1, &s,
@@ -389,7 +454,7 @@ void BM_Sqlite_Post(benchmark::State& state) {
         sqlite3_reset(s);
         sqlite3_bind_text(s, 1, i % 2 ? "09:41:07:052" : "09:42:00:000", -1, SQLITE_STATIC);
         sqlite3_bind_text(s, 2, i % 2 ? "0:41:07.052" : "0:42:00.000", -1, SQLITE_STATIC);
-        sqlite3_bind_int(s, 3, int(rng.bounded(Participants)) + 1);
+        sqlite3_bind_int(s, 3, int(rng.bounded(d.participants)) + 1);
         check(sqlite3_step(s), db, "update");
         ++i;
     }
@@ -399,7 +464,9 @@ void BM_Sqlite_Post(benchmark::State& state) {
 
 // The floor: one pwrite() of a record's bytes at its place in a copy of the table.
 void BM_BareWrite_Post(benchmark::State& state) {
-    const int fd = ::open(QFile::encodeName(data().bareCopy).constData(), O_RDWR);
+    Data& d = data(int(state.range(0)));
+    Messung messung(state, d);
+    const int fd = ::open(QFile::encodeName(d.bareCopy).constData(), O_RDWR);
     const int headerLen = 32 + 32 * int(records::teilnehmerFelder().size()) + 1;
     int recLen = 1;
     for (const tbl::FieldDef& f : records::teilnehmerFelder())
@@ -407,7 +474,7 @@ void BM_BareWrite_Post(benchmark::State& state) {
     std::vector<char> record(static_cast<size_t>(recLen), ' ');
     QRandomGenerator rng(3);
     for (auto _ : state) {
-        const off_t at = off_t(headerLen) + off_t(rng.bounded(Participants)) * recLen;
+        const off_t at = off_t(headerLen) + off_t(rng.bounded(d.participants)) * recLen;
         if (::pwrite(fd, record.data(), record.size(), at) != ssize_t(record.size()))
             state.SkipWithError("pwrite");
     }
@@ -416,14 +483,16 @@ void BM_BareWrite_Post(benchmark::State& state) {
 
 // A change of key fields: the record moves in three of the five indexes.
 void BM_Table_PostKeyChange(benchmark::State& state) {
+    Data& d = data(int(state.range(0)));
+    Messung messung(state, d);
     tbl::Table t;
-    t.setFileName(data().dbf);
+    t.setFileName(d.dbf);
     t.open(tbl::OpenMode::Exclusive);
     t.setIndexName(QStringLiteral("NAME"));
     QRandomGenerator rng(5);
     int i = 0;
     for (auto _ : state) {
-        t.gotoBookmark(rng.bounded(Participants) + 1);
+        t.gotoBookmark(rng.bounded(d.participants) + 1);
         t.edit();
         const QString name = i % 2 ? QStringLiteral("Aebi") : QStringLiteral("Zwahlen");
         t.field(QStringLiteral("NAME")).setAsString(name);
@@ -435,7 +504,9 @@ void BM_Table_PostKeyChange(benchmark::State& state) {
 }
 
 void BM_Sqlite_PostKeyChange(benchmark::State& state) {
-    sqlite3* db = openSqlite();
+    Data& d = data(int(state.range(0)));
+    Messung messung(state, d, true);
+    sqlite3* db = openSqlite(d);
     exec(db, "PRAGMA journal_mode=WAL");
     sqlite3_stmt* s = nullptr;
     sqlite3_prepare_v2(db,
@@ -446,7 +517,7 @@ void BM_Sqlite_PostKeyChange(benchmark::State& state) {
     for (auto _ : state) {
         sqlite3_reset(s);
         sqlite3_bind_text(s, 1, i % 2 ? "Aebi" : "Zwahlen", -1, SQLITE_STATIC);
-        sqlite3_bind_int(s, 2, int(rng.bounded(Participants)) + 1);
+        sqlite3_bind_int(s, 2, int(rng.bounded(d.participants)) + 1);
         check(sqlite3_step(s), db, "update");
         ++i;
     }
@@ -456,20 +527,20 @@ void BM_Sqlite_PostKeyChange(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_Table_Open)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Sqlite_Open)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Table_OpenIndexed)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Table_OpenIndexedUnverified)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Sqlite_OpenIndexed)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Table_LocateStartnum)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Sqlite_LocateStartnum)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Table_WalkFiltered)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Sqlite_WalkFiltered)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Table_Post)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Table_SessionOnePost)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Sqlite_Post)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_BareWrite_Post)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Table_PostKeyChange)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Sqlite_PostKeyChange)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Table_Open)->Arg(Klein)->Arg(Gross)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Sqlite_Open)->Arg(Klein)->Arg(Gross)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Table_OpenIndexed)->Arg(Klein)->Arg(Gross)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Table_OpenIndexedUnverified)->Arg(Klein)->Arg(Gross)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sqlite_OpenIndexed)->Arg(Klein)->Arg(Gross)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Table_LocateStartnum)->Arg(Klein)->Arg(Gross)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Sqlite_LocateStartnum)->Arg(Klein)->Arg(Gross)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Table_WalkFiltered)->Arg(Klein)->Arg(Gross)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sqlite_WalkFiltered)->Arg(Klein)->Arg(Gross)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Table_Post)->Arg(Klein)->Arg(Gross)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Table_SessionOnePost)->Arg(Klein)->Arg(Gross)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sqlite_Post)->Arg(Klein)->Arg(Gross)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareWrite_Post)->Arg(Klein)->Arg(Gross)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Table_PostKeyChange)->Arg(Klein)->Arg(Gross)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Sqlite_PostKeyChange)->Arg(Klein)->Arg(Gross)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

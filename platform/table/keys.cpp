@@ -8,7 +8,10 @@
 //
 // A trusted .MDX (fingerprint.cpp) skips that pass: a tag's order is read from the file a leaf at a
 // time as far as a view needs it, and its keys are taken from the records when a comparison needs
-// one, until enough were read to be worth caching them all.
+// one, until enough were read to be worth caching them all. The leaves hold the keys too: once an
+// order has been read to its end, its keys come from there (keysFromMdx), so that a search in a
+// large table costs a binary search in memory from the first, and no pass over the records.
+#include "platform/table/mdx_format.h"
 #include "platform/table/table_impl.h"
 
 #include <QFile>
@@ -195,7 +198,7 @@ void Table::Impl::ensureIndexes() {
 void Table::Impl::readOrder(Tag& t, size_t want) {
     try {
         const size_t from = t.order.size();
-        const bool end = t.reader->read(t.order, want);
+        const bool end = t.reader->read(t.order, want, t.hasKeys ? nullptr : &t.mdxKeys);
         for (size_t k = from; k < t.order.size(); ++k) {
             const quint32 r = t.order[k];
             if (r < 1 || r > t.total || t.seen[r]) throw TableError(QString());
@@ -207,11 +210,13 @@ void Table::Impl::readOrder(Tag& t, size_t want) {
         if (end) {
             t.reader.reset();
             t.seen = {};
+            keysFromMdx(t);
         }
     } catch (const TableError&) {
         // The tree behind a valid header is damaged: the order comes from the records after all.
         t.reader.reset();
         t.seen = {};
+        t.mdxKeys = {};
         t.pending.clear(); // the sort takes in every record
         std::vector<Tag*> list{&t};
         extractKeys(list);
@@ -220,6 +225,53 @@ void Table::Impl::readOrder(Tag& t, size_t want) {
         mdxDirty = true;
         posKnown = false;
     }
+}
+
+void Table::Impl::keysFromMdx(Tag& t) {
+    std::vector<char> keys;
+    keys.swap(t.mdxKeys);
+    const size_t len = t.type == 'N' ? size_t(mdx::format::NumericKeyLength) : size_t(t.keyLen);
+    if (t.hasKeys || keys.size() != t.order.size() * len) return;
+    std::vector<bool> fromMdx(size_t(count) + 1, false);
+    if (t.type == 'N') {
+        t.nkeys.assign(count, 0.0);
+        for (size_t k = 0; k < t.order.size(); ++k) {
+            const quint32 r = t.order[k];
+            if (r > count) return;
+            // The zero key also stands for a blank field and for values too small for the key's
+            // form: those few come from the record below.
+            fromMdx[r] = mdx::numericValue(keys.data() + k * len, t.nkeys[r - 1]);
+        }
+    } else {
+        t.ckeys.assign(size_t(count) * len, ' ');
+        for (size_t k = 0; k < t.order.size(); ++k) {
+            const quint32 r = t.order[k];
+            if (r > count) return;
+            std::memcpy(t.ckeys.data() + size_t(r - 1) * len, keys.data() + k * len, len);
+            fromMdx[r] = true;
+        }
+    }
+    // Records the .MDX does not hold yet (appended in this session) and zero keys.
+    for (quint32 r = 1; r <= count; ++r) {
+        if (fromMdx[r]) continue;
+        double num = 0;
+        keyOf(t, rec(r), t.type == 'N' ? nullptr : t.ckeys.data() + size_t(r - 1) * len, num);
+        if (t.type == 'N') t.nkeys[r - 1] = num;
+    }
+    // The order's hash proved the record numbers; the keys must at least ascend along it. Keys
+    // that do not (a damaged leaf) are not used: they come from the records as before.
+    for (size_t k = 1; k < t.order.size(); ++k) {
+        const quint32 a = t.order[k - 1], b = t.order[k];
+        const bool ok = t.type == 'N' ? !(t.nkeys[b - 1] < t.nkeys[a - 1])
+                                      : std::memcmp(t.ckeys.data() + size_t(a - 1) * len,
+                                                    t.ckeys.data() + size_t(b - 1) * len, len) <= 0;
+        if (!ok) {
+            t.ckeys = {};
+            t.nkeys = {};
+            return;
+        }
+    }
+    t.hasKeys = true;
 }
 
 void Table::Impl::mergePending(Tag& t) {

@@ -250,6 +250,47 @@ QByteArray numericKey(double value) {
     return key;
 }
 
+bool numericValue(const char* key, double& out) {
+    const auto* k = reinterpret_cast<const uchar*>(key);
+    // Whole numbers below 10^15 (start numbers, fees) directly: exact, and no text to parse.
+    const int exponent = int(k[0]) - NumericBias;
+    if (exponent >= 1 && exponent <= 15) {
+        qint64 whole = 0;
+        bool integral = true, digits = true;
+        for (int i = 0; i < NumericDigits; ++i) {
+            const int d = i % 2 == 0 ? k[2 + i / 2] >> 4 : k[2 + i / 2] & 0x0F;
+            digits = digits && d <= 9;
+            if (i < exponent)
+                whole = whole * 10 + d;
+            else
+                integral = integral && d == 0;
+        }
+        if (digits && integral && whole != 0) {
+            out = (k[1] & 0x80) ? -double(whole) : double(whole);
+            return true;
+        }
+        if (!digits) return false;
+    }
+    // 0.d1d2...d20 x 10^(first byte - bias), the sign in the second byte.
+    char text[64];
+    char* p = text;
+    if (k[1] & 0x80) *p++ = '-';
+    *p++ = '0';
+    *p++ = '.';
+    bool zero = true;
+    for (int i = 0; i < NumericDigits; ++i) {
+        const int d = i % 2 == 0 ? k[2 + i / 2] >> 4 : k[2 + i / 2] & 0x0F;
+        if (d > 9) return false; // not a digit: not our form
+        zero = zero && d == 0;
+        *p++ = char('0' + d);
+    }
+    if (zero) return false;
+    *p++ = 'e';
+    const auto r = std::to_chars(p, text + sizeof text, int(k[0]) - NumericBias);
+    const auto v = std::from_chars(text, r.ptr, out);
+    return v.ec == std::errc() && std::isfinite(out);
+}
+
 int compareNumericKeys(const QByteArray& a, const QByteArray& b) {
     const Decoded x = decode(a);
     const Decoded y = decode(b);

@@ -32,6 +32,10 @@ struct TagKeys {
 
 // The 12-byte dBase numeric key of a value.
 QByteArray numericKey(double value);
+// The value of a numeric key as numericKey() wrote it (12 bytes at key): exact for every value
+// that numericKey() holds exactly. False for the zero key, which also stands for values too small
+// for the form: the caller takes those from the record.
+bool numericValue(const char* key, double& out);
 // Orders two 12-byte numeric keys like the numbers they stand for (<0, 0, >0).
 int compareNumericKeys(const QByteArray& a, const QByteArray& b);
 
@@ -114,8 +118,9 @@ public:
     OrderReader(int fd, quint64 fileSize, quint32 pagesPerBlock, const TagHeader& tag,
                 const FileAccess* io = nullptr);
     // Appends record numbers in key order until out holds at least want of them or the tree ends;
-    // returns true once the tree has ended.
-    bool read(std::vector<quint32>& out, std::size_t want);
+    // returns true once the tree has ended. With keys, the key bytes of each record (the tag's key
+    // length) are appended to it in the same order.
+    bool read(std::vector<quint32>& out, std::size_t want, std::vector<char>* keys = nullptr);
 
 private:
     struct Frame {
@@ -124,7 +129,7 @@ private:
         quint32 next;
     };
     const char* block(quint32 page);
-    void enter(quint32 page, std::vector<quint32>& out);
+    void enter(quint32 page, std::vector<quint32>& out, std::vector<char>* keys);
 
     const FileAccess* m_io;
     int m_fd;

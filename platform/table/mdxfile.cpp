@@ -222,7 +222,7 @@ const char* OrderReader::block(quint32 page) {
     return m_window.data();
 }
 
-void OrderReader::enter(quint32 page, std::vector<quint32>& out) {
+void OrderReader::enter(quint32 page, std::vector<quint32>& out, std::vector<char>* keys) {
     if (m_stack.size() >= std::size_t(MaxDepth))
         damaged(QStringLiteral("der Baum des Tags %1 ist zu tief.").arg(m_tag.name));
     if (page < quint32(HeaderPages) || quint64(page) * PageSize + m_blockSize > m_fileSize)
@@ -249,16 +249,20 @@ void OrderReader::enter(quint32 page, std::vector<quint32>& out) {
             const quint32 record = at(8 + quint64(k) * m_tag.itemLength);
             if (record == 0) damaged(QStringLiteral("beim Tag %1 fehlt eine Satznummer.").arg(m_tag.name));
             out.push_back(record);
+            if (keys) {
+                const char* key = n + 8 + quint64(k) * m_tag.itemLength + 4;
+                keys->insert(keys->end(), key, key + m_tag.keyLength);
+            }
         }
     } else {
         m_stack.push_back({std::vector<char>(n, n + m_blockSize), count + 1, 0});
     }
 }
 
-bool OrderReader::read(std::vector<quint32>& out, std::size_t want) {
+bool OrderReader::read(std::vector<quint32>& out, std::size_t want, std::vector<char>* keys) {
     if (!m_started) {
         m_started = true;
-        enter(m_tag.root, out);
+        enter(m_tag.root, out, keys);
     }
     while (out.size() < want && !m_stack.empty()) {
         Frame& top = m_stack.back();
@@ -272,7 +276,7 @@ bool OrderReader::read(std::vector<quint32>& out, std::size_t want) {
             quint32(u[0]) | (quint32(u[1]) << 8) | (quint32(u[2]) << 16) | (quint32(u[3]) << 24);
         ++top.next;
         if (child == 0) damaged(QStringLiteral("beim Tag %1 fehlt ein Seitenverweis.").arg(m_tag.name));
-        enter(child, out); // may reallocate the stack: top is not used afterwards
+        enter(child, out, keys); // may reallocate the stack: top is not used afterwards
     }
     // Frames whose children are all read are done: the end is known without another call.
     while (!m_stack.empty() && m_stack.back().next == m_stack.back().count)

@@ -70,6 +70,10 @@ struct Tag {
     quint32 total = 0;
     quint64 expectedHash = 0;
     std::vector<bool> seen;
+    // The keys that came with the order from the .MDX's leaves, in order position. When the order
+    // is complete they become the cached keys: a search then costs a binary search in memory, not
+    // a read of a record (a page of the file) at every step, nor a pass over all records.
+    std::vector<char> mdxKeys;
     // Appended records not yet merged into order, ascending record numbers. Bulk appends (an import,
     // the repair's copy) then cost one merge instead of a vector insert per record.
     std::vector<quint32> pending;
@@ -165,6 +169,7 @@ public:
         if (t.reader) readOrder(t, std::numeric_limits<size_t>::max());
     }
     void readOrder(Tag& t, size_t want);
+    void keysFromMdx(Tag& t); // the complete order's keys from mdxKeys
     void mergePending(Tag& t);
     void cacheKeysIfWorthIt(Tag& t) {
         if (!t.hasKeys && t.keysRead > count) {

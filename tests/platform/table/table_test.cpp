@@ -1820,3 +1820,67 @@ TEST_F(TableTest, DestructorEmitsNothingAndDataSourceForgetsTheTable) {
     EXPECT_EQ(spy.count(), 0);
     EXPECT_EQ(ds.dataSet(), nullptr);
 }
+
+// A trusted .MDX gives the keys with its orders: a search by start number, text and float finds
+// the right record in every order from the first call on, also after a post in the same session;
+// a leaf whose keys were damaged (the order's hash cannot see it) is not believed, and the search
+// takes its keys from the records.
+TEST_F(TableTest, TrustedIndexKeysFromTheLeavesFindTheRightRecords) {
+    const auto pruefen = [&](const char* wie) {
+        SCOPED_TRACE(wie);
+        Table t;
+        t.setFileName(dbf);
+        t.open(OpenMode::Shared);
+        ASSERT_TRUE(t.indexTrusted());
+        for (const char* order : {"NAME", "LISTNAME", ""}) {
+            t.setIndexName(order);
+            for (int nr = 0; nr < 200; nr += 7) {
+                ASSERT_TRUE(t.locate({"STARTNUM"}, {nr + 1})) << nr;
+                EXPECT_EQ(t.field("VORNAME").asString(), QStringLiteral("V%1").arg(nr + 1));
+                EXPECT_TRUE(t.locate({"NAME"}, {QStringLiteral("N%1").arg((nr + 1) % 13)}));
+                EXPECT_TRUE(t.locate({"LAUFWERT"}, {(nr + 1) / 8.0}));
+                EXPECT_EQ(t.field("STARTNUM").asInteger(), nr + 1);
+            }
+            EXPECT_FALSE(t.locate({"STARTNUM"}, {500}));
+        }
+        t.close();
+        t.open(OpenMode::Exclusive);
+        t.setIndexName("NAME");
+        ASSERT_TRUE(t.locate({"STARTNUM"}, {8}));
+        t.edit();
+        t.field("STARTNUM").setAsInteger(800);
+        t.post();
+        EXPECT_FALSE(t.locate({"STARTNUM"}, {8}));
+        ASSERT_TRUE(t.locate({"STARTNUM"}, {800}));
+        EXPECT_EQ(t.field("VORNAME").asString(), QStringLiteral("V8"));
+        t.edit();
+        t.field("STARTNUM").setAsInteger(8);
+        t.post();
+        t.close(); // leaves the fingerprint for the next open
+    };
+    {
+        Table t;
+        t.setFileName(dbf);
+        t.open(OpenMode::Exclusive);
+        // Start numbers in shuffled order, so that stored and key order differ.
+        for (int i = 0; i < 200; ++i) {
+            const int nr = (i * 77) % 200 + 1;
+            t.append();
+            t.field("NAME").setAsString(QStringLiteral("N%1").arg(nr % 13));
+            t.field("VORNAME").setAsString(QStringLiteral("V%1").arg(nr));
+            t.field("LISTNAME").setAsString(QStringLiteral("L%1").arg(nr));
+            t.field("STARTNUM").setAsInteger(nr);
+            t.field("LAUFWERT").setAsFloat(nr / 8.0);
+            t.post();
+        }
+    }
+    pruefen("sound");
+
+    // Start number 100 in the leaf becomes 1000: out of order, so the leaf's keys are not taken.
+    QByteArray mdx = readFile(dir.filePath("Teilnehmer.MDX"));
+    const QByteArray alt = mdx::numericKey(100), neu = mdx::numericKey(1000);
+    ASSERT_TRUE(mdx.contains(alt));
+    mdx.replace(alt, neu);
+    writeFile(dir.filePath("Teilnehmer.MDX"), mdx);
+    pruefen("damaged leaf");
+}
