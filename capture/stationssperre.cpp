@@ -1,5 +1,7 @@
 #include "capture/stationssperre.h"
 
+#include "platform/text/systemfehler.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -24,9 +26,9 @@ Stationssperre::Ergebnis Stationssperre::sperren(const QString& verzeichnis) {
     if (fd < 0 && (errno == EROFS || errno == EACCES)) fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         m_meldung = QStringLiteral("Die Sperre gegen eine zweite Zeiterfassung im Verzeichnis %1 kann nicht "
-                                   "angelegt werden (%2).\rAchten Sie darauf, dass dort keine zweite "
+                                   "angelegt werden: %2\rAchten Sie darauf, dass dort keine zweite "
                                    "Zeiterfassung läuft.")
-                        .arg(ort, QString::fromLocal8Bit(std::strerror(errno)));
+                        .arg(ort, text::systemFehler(errno));
         return Ergebnis::NichtMoeglich;
     }
     int r;
@@ -44,9 +46,9 @@ Stationssperre::Ergebnis Stationssperre::sperren(const QString& verzeichnis) {
             return Ergebnis::Belegt;
         }
         m_meldung = QStringLiteral("Die Sperre gegen eine zweite Zeiterfassung im Verzeichnis %1 kann nicht "
-                                   "gesetzt werden (%2).\rAchten Sie darauf, dass dort keine zweite "
+                                   "gesetzt werden: %2\rAchten Sie darauf, dass dort keine zweite "
                                    "Zeiterfassung läuft.")
-                        .arg(ort, QString::fromLocal8Bit(std::strerror(err)));
+                        .arg(ort, text::systemFehler(err));
         return Ergebnis::NichtMoeglich;
     }
     if (m_fd >= 0) ::close(m_fd);

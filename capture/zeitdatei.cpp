@@ -1,6 +1,7 @@
 #include "capture/zeitdatei.h"
 
 #include "platform/text/cp1252.h"
+#include "platform/text/systemfehler.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -61,9 +62,8 @@ bool ZeitDatei::existiert() const {
 }
 
 void ZeitDatei::fehlerMerken(const char* was, int err) {
-    m_fehler = QStringLiteral("%1 %2 (%3)")
-                   .arg(QFileInfo(m_pfad).fileName(), QString::fromUtf8(was),
-                        QString::fromLocal8Bit(std::strerror(err)));
+    m_fehler = QStringLiteral("%1 %2: %3")
+                   .arg(QFileInfo(m_pfad).fileName(), QString::fromUtf8(was), text::systemFehler(err));
 }
 
 bool ZeitDatei::identitaetMerken(int fd) {
