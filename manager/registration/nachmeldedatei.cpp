@@ -71,7 +71,10 @@ Inhalt lesen(const QByteArray& bytes) {
             ++inhalt.leereZeilen;
             continue;
         }
-        const QStringList f = felder(zeile);
+        // The line is made Windows-1252 before it is split: a character whose form in the code
+        // page is a ";" (the Greek question mark, a full-width semicolon) then separates fields
+        // as it will in the file written from these rows, instead of hiding a ";" in a value.
+        const QStringList f = felder(text::fuerCp1252(zeile));
 
         Zeile z;
         z.zeilennummer = nr;
@@ -82,7 +85,7 @@ Inhalt lesen(const QByteArray& bytes) {
         }
         z.startnummer = *nummer;
         for (int k = 0; k < 9; ++k)
-            z.*Textfelder[k].wert = text::fuerCp1252(f[k + 1]);
+            z.*Textfelder[k].wert = f[k + 1];
         if (!logisch(f[10], z.rangliste)) {
             inhalt.fehler.push_back(
                 {nr,

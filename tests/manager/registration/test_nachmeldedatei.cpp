@@ -124,6 +124,23 @@ TEST(Nachmeldedatei, Utf8UndZeichenAusserhalbDerCodepage) {
     EXPECT_EQ(i.zeilen[0].vorname, "Zoë");
 }
 
+// A character that the code page holds only as ";" (found by fuzzing: the Greek question mark, also
+// a full-width semicolon) separates fields as in the file written from the rows; no value holds a
+// ";" that would shift the fields of its line when written.
+TEST(Nachmeldedatei, SemikolonAusAnderemZeichenTrenntFelder) {
+    const Inhalt in =
+        lesen(QStringLiteral("12;Muster;Hans\u037E85;m\uFF1BA;LC Nord;;;;Falsch;Wahr;20;\r\n").toUtf8());
+    ASSERT_EQ(in.zeilen.size(), 1u);
+    const Zeile& z = in.zeilen[0];
+    EXPECT_TRUE(unzulaessigeFelder(z).isEmpty());
+    EXPECT_EQ(z.vorname, "Hans");
+    EXPECT_EQ(z.jahrgang, "85");
+    EXPECT_EQ(z.sex, "m");
+    EXPECT_EQ(z.kategorie, "A");
+    EXPECT_EQ(z.verein, "LC Nord");
+    EXPECT_EQ(lesen(schreiben(in.zeilen)).zeilen[0], z);
+}
+
 TEST(Nachmeldedatei, UnzulaessigeFelderBeimSchreiben) {
     Zeile z = beispiel();
     EXPECT_TRUE(unzulaessigeFelder(z).isEmpty());
