@@ -490,6 +490,12 @@ void BM_Table_PostKeyChange(benchmark::State& state) {
     t.open(tbl::OpenMode::Exclusive);
     t.setIndexName(QStringLiteral("NAME"));
     QRandomGenerator rng(5);
+    // The session's first write completes every order and its keys (a pass over the .MDX, about a
+    // second at a million records); it is left out here, every later post pays only its own way.
+    t.gotoBookmark(1);
+    t.edit();
+    t.field(QStringLiteral("ZIELZEIT")).setAsString(t.field(QStringLiteral("ZIELZEIT")).asString());
+    t.post();
     int i = 0;
     for (auto _ : state) {
         t.gotoBookmark(rng.bounded(d.participants) + 1);

@@ -355,12 +355,15 @@ void Table::Impl::writeMdx(const mdx::Stamp* stamp) {
         k.expression = t.expression.toLatin1();
         k.keyType = t.type;
         k.keyLength = t.keyLen;
-        k.entries.reserve(t.order.size());
+        k.packedRecords = t.order;
+        k.packedKeys.resize(t.order.size() * size_t(t.keyLen));
+        char* out = k.packedKeys.data();
         for (quint32 r : t.order) {
             if (t.type == 'N')
-                k.entries.emplace_back(mdx::numericKey(t.numKey(r)), r);
+                std::memcpy(out, mdx::numericKey(t.numKey(r)).constData(), size_t(t.keyLen));
             else
-                k.entries.emplace_back(QByteArray(t.keyBytes(r, scratch), t.keyLen), r);
+                std::memcpy(out, t.keyBytes(r, scratch), size_t(t.keyLen));
+            out += t.keyLen;
         }
         keys.push_back(std::move(k));
     }

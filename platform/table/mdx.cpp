@@ -111,8 +111,11 @@ void validate(const std::vector<TagKeys>& tags) {
             cannotBuild(QStringLiteral("ungültige Schlüssellänge %1 beim Tag \"%2\".")
                             .arg(tag.keyLength)
                             .arg(tag.name));
-        for (const auto& [key, record] : tag.entries) {
-            if (key.size() != tag.keyLength || record == 0)
+        if (tag.entries.empty() &&
+            tag.packedKeys.size() != tag.packedRecords.size() * std::size_t(tag.keyLength))
+            cannotBuild(QStringLiteral("ungültiger Schlüssel beim Tag \"%1\".").arg(tag.name));
+        for (std::size_t i = 0; i < tag.size(); ++i) {
+            if (tag.keyAt(i).size() != tag.keyLength || tag.recordAt(i) == 0)
                 cannotBuild(QStringLiteral("ungültiger Schlüssel beim Tag \"%1\".").arg(tag.name));
         }
     }
@@ -131,21 +134,21 @@ TreeInfo writeTree(QByteArray& file, const TagKeys& tag, int itemLength, int key
     TreeInfo info;
     const qsizetype startSize = file.size();
     std::vector<NodeRef> level;
-    if (tag.entries.empty()) {
+    if (tag.size() == 0) {
         level.push_back({allocateBlock(file), {}});
     } else {
         std::size_t next = 0;
-        for (int size : groupSizes(tag.entries.size(), std::size_t(keysPerBlock))) {
+        for (int size : groupSizes(tag.size(), std::size_t(keysPerBlock))) {
             const quint32 page = allocateBlock(file);
             const qsizetype base = qsizetype(page) * PageSize;
             put32(file, base, quint32(size));
             for (int k = 0; k < size; ++k, ++next) {
-                const auto& [key, record] = tag.entries[next];
+                const QByteArrayView key = tag.keyAt(next);
                 const qsizetype item = base + 8 + qsizetype(k) * itemLength;
-                put32(file, item, record);
-                std::memcpy(file.data() + item + 4, key.constData(), std::size_t(key.size()));
+                put32(file, item, tag.recordAt(next));
+                std::memcpy(file.data() + item + 4, key.data(), std::size_t(key.size()));
             }
-            level.push_back({page, tag.entries[next - 1].first});
+            level.push_back({page, tag.keyAt(next - 1).toByteArray()});
         }
     }
     info.firstLeaf = level.front().page;
@@ -337,7 +340,7 @@ QByteArray build(const QByteArray& dbfBaseName, const std::vector<TagKeys>& tags
         put16(file, h + 18, quint32(itemLength));
         file[h + 20] = char(0x01);
         std::memcpy(file.data() + h + 24, tag.expression.constData(), std::size_t(tag.expression.size()));
-        file[h + 246] = char(tag.entries.empty() ? 0 : 1);
+        file[h + 246] = char(tag.size() == 0 ? 0 : 1);
         put32(file, h + 248, tree.firstLeaf);
         put32(file, h + 252, tree.lastLeaf);
         putDate(file, h + 257);
@@ -385,9 +388,9 @@ QByteArray build(const QByteArray& dbfBaseName, const std::vector<TagKeys>& tags
         std::vector<QByteArray> tagHeaders;
         for (std::size_t i = 0; i < tags.size(); ++i) {
             std::vector<quint32> order;
-            order.reserve(tags[i].entries.size());
-            for (const auto& e : tags[i].entries)
-                order.push_back(e.second);
+            order.reserve(tags[i].size());
+            for (std::size_t k = 0; k < tags[i].size(); ++k)
+                order.push_back(tags[i].recordAt(k));
             hashes.push_back(orderHash(order));
             tagHeaders.push_back(file.mid(qsizetype(headerPages[i]) * PageSize, PageSize));
         }

@@ -28,6 +28,18 @@ struct TagKeys {
     int keyLength = 0;     // 12 for 'N'
     std::vector<std::pair<QByteArray, quint32>>
         entries; // key bytes (exactly keyLength), 1-based record number
+    // The same packed, as the engine hands over a large table: keyLength bytes per key back to
+    // back, and the records. A QByteArray per key costs more than the key itself, which at a
+    // million records made the close take twice the memory of the files. Used when entries is empty.
+    std::vector<char> packedKeys;
+    std::vector<quint32> packedRecords;
+
+    std::size_t size() const { return entries.empty() ? packedRecords.size() : entries.size(); }
+    QByteArrayView keyAt(std::size_t i) const {
+        return entries.empty() ? QByteArrayView(packedKeys.data() + i * std::size_t(keyLength), keyLength)
+                               : QByteArrayView(entries[i].first);
+    }
+    quint32 recordAt(std::size_t i) const { return entries.empty() ? packedRecords[i] : entries[i].second; }
 };
 
 // The 12-byte dBase numeric key of a value.
