@@ -126,7 +126,8 @@ TEST_F(DiplomFenster, SchriftAusDemDialogGiltSofortUndWirdGespeichert) {
     EXPECT_TRUE(F->lbZeile[3]->font().bold());
     // An activation after the dialog keeps the edits; only the next showing reads the file.
     F->edPosX[1]->setText(QStringLiteral("abc"));
-    QApplication::sendEvent(F, new QEvent(QEvent::WindowActivate));
+    QEvent aktivieren(QEvent::WindowActivate); // sendEvent does not take the event over
+    QApplication::sendEvent(F, &aktivieren);
     EXPECT_EQ(F->edPosX[1]->text(), QStringLiteral("abc"));
     F->close();
     EXPECT_EQ(ini(iniDatei(), "FontStyle3"), QStringLiteral("5"));
