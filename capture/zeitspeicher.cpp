@@ -3,6 +3,7 @@
 #include "database/zeittext.h"
 #include "platform/table/table.h"
 #include "platform/text/cp1252.h"
+#include "platform/text/systemfehler.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -122,8 +123,8 @@ QStringList Zeitspeicher::startzeitenEinlesen(DatumZeit jetzt) {
     QFile datei(m_startzeiten.pfad());
     if (datei.exists()) {
         if (!datei.open(QIODevice::ReadOnly)) {
-            fehler.append(
-                QStringLiteral("Startzeiten.tx$ kann nicht gelesen werden (%1)").arg(datei.errorString()));
+            fehler.append(QStringLiteral("Startzeiten.tx$ kann nicht gelesen werden (%1)")
+                              .arg(text::dateiFehler(datei)));
         } else {
             QStringList uebersprungen;
             const QStringList zeilen = text::splitLines(text::decode(datei.readAll()));

@@ -4,6 +4,7 @@
 #include "manager/registration/personensuche.h"
 #include "platform/text/buchstaben.h"
 #include "platform/text/fehler.h"
+#include "platform/text/systemfehler.h"
 #include "platform/ui/befehl.h"
 #include "platform/ui/messagebox.h"
 
@@ -214,13 +215,13 @@ QByteArray TFrmLaufMeldung::DateiEinlesen(const QString& datei) {
     QFile f(datei);
     if (!f.open(QIODevice::ReadOnly))
         throw plat::Fehler(QStringLiteral("Die Datei %1 kann nicht geöffnet werden:\r%2")
-                               .arg(QDir::toNativeSeparators(datei), f.errorString()));
+                               .arg(QDir::toNativeSeparators(datei), text::dateiFehler(f)));
     const QByteArray bytes = f.readAll();
     if (f.error() != QFileDevice::NoError)
         throw plat::Fehler(
             QStringLiteral("Die Datei %1 kann nicht gelesen werden:\r%2\rDie Meldungen bleiben, wie sie "
                            "vor dem Einlesen waren.")
-                .arg(QDir::toNativeSeparators(datei), f.errorString()));
+                .arg(QDir::toNativeSeparators(datei), text::dateiFehler(f)));
     return bytes;
 }
 

@@ -19,6 +19,7 @@
 #include "platform/table/table.h"
 #include "platform/text/cp1252.h"
 #include "platform/text/fehler.h"
+#include "platform/text/systemfehler.h"
 #include "platform/ui/befehl.h"
 #include "platform/ui/fensterkuerzel.h"
 #include "platform/ui/messagebox.h"
@@ -848,11 +849,11 @@ void TFrmLaufTeilnehmer::DatensatzImportClick() {
                 QFile f(datei);
                 if (!f.open(QIODevice::ReadOnly))
                     throw plat::Fehler(QStringLiteral("Die Datei %1 kann nicht gelesen werden:\r%2")
-                                           .arg(QDir::toNativeSeparators(datei), f.errorString()));
+                                           .arg(QDir::toNativeSeparators(datei), text::dateiFehler(f)));
                 const QByteArray bytes = f.readAll();
                 if (f.error() != QFileDevice::NoError)
                     throw plat::Fehler(QStringLiteral("Die Datei %1 kann nicht gelesen werden:\r%2")
-                                           .arg(QDir::toNativeSeparators(datei), f.errorString()));
+                                           .arg(QDir::toNativeSeparators(datei), text::dateiFehler(f)));
                 ergebnis = nachmeldung::importieren(*DM, nachmeldung::lesen(bytes));
             }
         } catch (...) {

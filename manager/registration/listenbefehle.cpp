@@ -5,6 +5,7 @@
 #include "platform/table/table.h"
 #include "platform/text/cp1252.h"
 #include "platform/text/fehler.h"
+#include "platform/text/systemfehler.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,7 +22,7 @@ std::optional<QStringList> laden(const QString& pfad) {
     QFile f(pfad);
     if (!f.open(QIODevice::ReadOnly))
         throw plat::Fehler(QStringLiteral("Die Datei %1 kann nicht gelesen werden:\r%2")
-                               .arg(QDir::toNativeSeparators(pfad), f.errorString()));
+                               .arg(QDir::toNativeSeparators(pfad), text::dateiFehler(f)));
     return namenslisten::lesen(f.readAll());
 }
 

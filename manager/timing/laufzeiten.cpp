@@ -200,11 +200,11 @@ Einlesung zeitdateiLesen(const QString& pfad) {
     QFile f(pfad);
     if (!f.open(QIODevice::ReadOnly))
         throw plat::Fehler(QStringLiteral("Die Datei %1 kann nicht gelesen werden:\r%2")
-                               .arg(QDir::toNativeSeparators(pfad), f.errorString()));
+                               .arg(QDir::toNativeSeparators(pfad), text::dateiFehler(f)));
     const QByteArray bytes = f.readAll();
     if (f.error() != QFileDevice::NoError)
         throw plat::Fehler(QStringLiteral("Die Datei %1 kann nicht gelesen werden:\r%2")
-                               .arg(QDir::toNativeSeparators(pfad), f.errorString()));
+                               .arg(QDir::toNativeSeparators(pfad), text::dateiFehler(f)));
     return zeitdateiLesen(text::splitLines(text::decode(bytes)));
 }
 
