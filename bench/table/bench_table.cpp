@@ -491,7 +491,9 @@ void BM_Table_PostKeyChange(benchmark::State& state) {
     t.setIndexName(QStringLiteral("NAME"));
     QRandomGenerator rng(5);
     // The session's first write completes every order and its keys (a pass over the .MDX, about a
-    // second at a million records); it is left out here, every later post pays only its own way.
+    // second at a million records); it is left out here. At a million records the first change of
+    // a key field still costs most of a second once: run with --benchmark_min_time=5 for the
+    // steady cost of a post.
     t.gotoBookmark(1);
     t.edit();
     t.field(QStringLiteral("ZIELZEIT")).setAsString(t.field(QStringLiteral("ZIELZEIT")).asString());
