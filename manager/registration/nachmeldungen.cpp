@@ -1,6 +1,7 @@
 #include "manager/registration/nachmeldungen.h"
 
 #include "database/laufdatamodul.h"
+#include "manager/registration/personensuche.h"
 #include "platform/table/table.h"
 #include "platform/text/cp1252.h"
 
@@ -18,16 +19,6 @@ namespace {
 
 const QString Listname = QStringLiteral("LISTNAME");
 
-// Letter case aside, as the table's case-blind locate compares; trailing blanks do not count.
-QString falten(const QString& s) {
-    QString t = s.toLower();
-    qsizetype n = t.size();
-    while (n > 0 && t[n - 1] == QLatin1Char(' '))
-        --n;
-    t.truncate(n);
-    return t;
-}
-
 // The first participant in LISTNAME order whose LISTNAME begins with a text, letter case aside.
 // The LISTNAME index orders by the bytes of the key, equal keys in record order: so among the
 // participants that qualify the first is the one with the smallest (bytes, record number).
@@ -41,7 +32,7 @@ public:
             throw tbl::TableError(QStringLiteral("Die Teilnehmertabelle hat kein Feld LISTNAME."));
         m_basis.reserve(saetze.size());
         for (const tbl::Bookmark b : saetze)
-            m_basis.push_back({falten(m_t.recordValue(b, m_feld).toString()), b});
+            m_basis.push_back({Personensuche::falten(m_t.recordValue(b, m_feld).toString()), b});
         std::sort(m_basis.begin(), m_basis.end());
     }
 
@@ -73,7 +64,7 @@ public:
             m_neu.erase(alt->second);
             m_wo.erase(alt);
         }
-        m_wo[b] = m_neu.insert({falten(m_t.recordValue(b, m_feld).toString()), b}).first;
+        m_wo[b] = m_neu.insert({Personensuche::falten(m_t.recordValue(b, m_feld).toString()), b}).first;
     }
 
 private:
@@ -279,10 +270,10 @@ Importergebnis importieren(TDM& dm, const Inhalt& inhalt) {
         const QString jahrgang = z.jahrgang.left(breiteJahrgang);
 
         if (const std::vector<tbl::Bookmark> halter = inhaber.von(nummer); !halter.empty()) {
-            const QString person = falten(name + QLatin1Char(' ') + vorname);
+            const QString person = Personensuche::falten(name + QLatin1Char(' ') + vorname);
             auto nameVon = [&](tbl::Bookmark b) { return t.recordValue(b, fListname).toString(); };
             if (std::none_of(halter.begin(), halter.end(),
-                             [&](tbl::Bookmark h) { return falten(nameVon(h)) == person; }))
+                             [&](tbl::Bookmark h) { return Personensuche::falten(nameVon(h)) == person; }))
                 e.uebersprungen.push_back(
                     {z.zeilennummer,
                      QStringLiteral("Die Startnummer %1 hat schon %2; %3 wurde nicht eingelesen.")

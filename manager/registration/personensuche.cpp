@@ -2,11 +2,7 @@
 
 #include <algorithm>
 
-namespace {
-
-// The table folds Windows-1252 case for its case-blind locate; on text the code page holds,
-// Unicode's lower case is the same mapping.
-QString falten(const QString& s) {
+QString Personensuche::falten(const QString& s) {
     QString t = s.toLower();
     qsizetype n = t.size();
     while (n > 0 && t[n - 1] == QLatin1Char(' '))
@@ -14,8 +10,6 @@ QString falten(const QString& s) {
     t.truncate(n);
     return t;
 }
-
-} // namespace
 
 Personensuche::Personensuche(tbl::Table* teilnehmer, QObject* parent) : QObject(parent), m_t(teilnehmer) {
     connect(m_t, &tbl::Table::dataReset, this, [this] { verwerfen(); });

@@ -33,6 +33,11 @@ public:
     // Drops everything; the next search reads the table again.
     void verwerfen();
 
+    // A text as the table's case-blind locate compares it: letter case aside (the table folds
+    // Windows-1252 case; on text the code page holds, Unicode's lower case is the same mapping),
+    // trailing blanks not counted.
+    static QString falten(const QString& s);
+
 private:
     struct Eintrag {
         QString name; // LISTNAME, lower case, without trailing blanks
