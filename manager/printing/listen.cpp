@@ -18,7 +18,7 @@ const QString Nummeriert = QStringLiteral(" and STARTNUM > '0'");
 const QString MitLaufzeit = QStringLiteral(" and LAUFZEIT > ' '");
 
 QString ohneWort(const QString& wort) {
-    return QStringLiteral(" and LAUFZEIT <> ") + zitat(wort);
+    return QStringLiteral(" and LAUFZEIT <> ") + tbl::filterLiteral(wort);
 }
 
 // Walks the selected categories (DRUCKEN true) of the category table in stored order, with each
@@ -60,12 +60,6 @@ void filtern(tbl::Table& t, const QString& text) {
 
 // --- filter texts -------------------------------------------------------------------------------
 
-QString zitat(const QString& text) {
-    QString s = text;
-    s.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return QLatin1Char('\'') + s + QLatin1Char('\'');
-}
-
 QString kategorieBedingung(const QString& code) {
     // The engine compares texts exactly (trailing blanks aside), so the rule is spelt out: every
     // way of writing the code in upper and lower case, and, since KATEGORIE holds two characters,
@@ -89,7 +83,7 @@ QString kategorieBedingung(const QString& code) {
     }
     QStringList teile;
     for (const QString& f : formen)
-        teile.append(QStringLiteral("KATEGORIE = ") + zitat(f));
+        teile.append(QStringLiteral("KATEGORIE = ") + tbl::filterLiteral(f));
     return QLatin1Char('(') + teile.join(QStringLiteral(" or ")) + QLatin1Char(')');
 }
 

@@ -36,8 +36,6 @@ namespace listen {
 
 // --- filter texts -----------------------------------------------------------------------------
 
-// A text as a quoted literal of the engine's filter syntax: 'O''Neill'.
-QString zitat(const QString& text);
 // The participants of the category with this code: KATEGORIE equal to the code, trimmed and
 // regardless of letter case, as a parenthesised filter condition.
 QString kategorieBedingung(const QString& code);

@@ -29,15 +29,9 @@ private:
 
 } // namespace
 
-QString Q(const QString& t) {
-    QString r = t;
-    r.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return QLatin1Char('\'') + r + QLatin1Char('\'');
-}
-
 QString KategorienFilterText(const QString& sex) {
-    return QStringLiteral("SEX = ") + Q(sex.toLower()) + QStringLiteral(" or SEX = ") +
-           Q(QStringLiteral("u"));
+    return QStringLiteral("SEX = ") + tbl::filterLiteral(sex.toLower()) + QStringLiteral(" or SEX = ") +
+           tbl::filterLiteral(QStringLiteral("u"));
 }
 
 void KategorienFiltern(TDM& dm) {
@@ -50,7 +44,7 @@ void KategorienFiltern(TDM& dm) {
 }
 
 QString TeilnehmerFilterText() {
-    return QStringLiteral("STARTNUM >= ") + Q(QStringLiteral("0"));
+    return QStringLiteral("STARTNUM >= ") + tbl::filterLiteral(QStringLiteral("0"));
 }
 
 void TeilnehmerFiltern(TDM& dm, bool ausblenden) {

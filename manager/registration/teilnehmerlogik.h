@@ -21,9 +21,6 @@ class Table;
 
 namespace teilnehmer {
 
-// t in single quotes, every single quote inside doubled: a literal of the tables' filter syntax.
-QString Q(const QString& t);
-
 // "SEX = 'w' or SEX = 'u'" for a woman; an empty SEX gives "SEX = '' or SEX = 'u'".
 QString KategorienFilterText(const QString& sex);
 // Category filter off, then on with the text for the current participant's sex: both lookup

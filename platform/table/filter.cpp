@@ -6,6 +6,12 @@
 
 namespace tbl {
 
+QString filterLiteral(const QString& text) {
+    QString s = text;
+    s.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + s + QLatin1Char('\'');
+}
+
 CompiledFilter compileFilter(const QString& text, const Layout& layout) {
     CompiledFilter out;
     auto fail = [&](const QString& why) -> void {

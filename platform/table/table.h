@@ -125,6 +125,9 @@ void createTable(const QString& dbfPath, const std::vector<FieldDef>& fields,
 // the existing entry of dir whose name equals name ignoring case, or dir + "/" + name when none does.
 QString resolvePath(const QString& dir, const QString& name);
 
+// A text as a literal of the filter syntax: in single quotes, every quote inside it doubled.
+QString filterLiteral(const QString& text);
+
 class Table;
 
 // A field object: a handle by name that stays valid across close and reopen of its table.
