@@ -288,6 +288,8 @@ void TFrmLaufMeldung::btNextMeldungClick() {
     }
     if (!anders.isEmpty()) zeilenText << QString() << QStringLiteral("Gespeichert als:") << anders;
     if (!verloren.isEmpty()) zeilenText << QStringLiteral("Nicht speicherbar: ") + verloren;
+    if (gespeichert(Name, m[Name]).trimmed().isEmpty())
+        zeilenText << QStringLiteral("Ohne speicherbaren Namen: kein neuer Teilnehmer (F4 löscht)");
     if (m[Geschlecht].isEmpty())
         zeilenText << QString() << QStringLiteral("Geschlecht fehlt");
     else if (m[Geschlecht] != QLatin1String("m") && m[Geschlecht] != QLatin1String("w"))
@@ -327,6 +329,13 @@ void TFrmLaufMeldung::PersonVergleichen() {
 void TFrmLaufMeldung::btNewClick() {
     if (Anzahl == 0 || !MeldungAngezeigt()) return;
     const Meldung& m = Meldungen[size_t(Aktuell)];
+    // A name made only of characters the table cannot hold would be stored empty: a participant
+    // nobody can find or print. The registration stays pending, so F4 can still discard it.
+    if (gespeichert(Name, m[Name]).trimmed().isEmpty())
+        throw plat::Fehler(QStringLiteral("Der Name \"") + m[Name] +
+                           QStringLiteral("\" enthält kein Zeichen, das die Tabelle speichern kann "
+                                          "(Windows-1252).\rEs wird kein Teilnehmer erzeugt; die Meldung "
+                                          "bleibt offen und kann mit F4 gelöscht werden."));
     DM->TableTeilnehmer->append(); // the new-record rules give number 0, no fee, no run time
     speichern([&] {
         for (int s = Name; s <= Verein; ++s)

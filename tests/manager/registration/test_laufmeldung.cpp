@@ -378,6 +378,35 @@ TEST_F(MeldungTest, OhneAngezeigteMeldungHandeltNichts) {
     m->FensterSchliessenClick();
 }
 
+// A name of which Windows-1252 holds nothing (Cyrillic, Chinese, a zero-width space) would be
+// stored empty: F2 says why and creates nothing, the registration stays pending, F4 discards it.
+TEST_F(MeldungTest, NameOhneSpeicherbaresZeichenWirdKeinTeilnehmer) {
+    const QString namen[] = {u("Иванов"), u("王"), u("\u200b")};
+    for (const QString& name : namen) {
+        m_meldungen.clear();
+        m->ZwischenablageLesen(QStringLiteral("Name_1: ") + name + QStringLiteral("\nVorname_1: Иван\n"));
+        ASSERT_EQ(m->Anzahl, 1);
+        EXPECT_EQ(memo()[0], name);
+        EXPECT_TRUE(memo().contains(u("Ohne speicherbaren Namen: kein neuer Teilnehmer (F4 löscht)")));
+        EXPECT_EQ(knoepfe(), "2-4");
+        m->btNew->click();
+        ASSERT_EQ(m_meldungen.size(), 1u);
+        EXPECT_EQ(m_meldungen[0].kind, ui::Kind::Error);
+        EXPECT_TRUE(m_meldungen[0].text.contains(u("kein Zeichen, das die Tabelle speichern kann")))
+            << m_meldungen[0].text.toStdString();
+        EXPECT_EQ(anzahlTeilnehmer(), 4);
+        EXPECT_EQ(m->Anzahl, 1);
+        EXPECT_EQ(memo()[0], name);
+        EXPECT_EQ(knoepfe(), "2-4");
+        m->btCancel->click();
+        EXPECT_EQ(m->Anzahl, 0);
+    }
+    // A name with one storable letter is stored with it.
+    m->ZwischenablageLesen(u("Name_1: Иванов-A\n"));
+    m->btNew->click();
+    EXPECT_EQ(anzahlTeilnehmer(), 5);
+}
+
 TEST_F(MeldungTest, FehlgeschlagenesLesenLaesstAllesWieVorher) {
     m->ZwischenablageLesen(u("Name_1: Bleibt\nName_2: Auch\n"));
     const auto vorher = m->Meldungen;
