@@ -264,6 +264,14 @@ Importergebnis importieren(TDM& dm, const Inhalt& inhalt) {
             ++e.ohneNummer;
             continue;
         }
+        // A late registrant without a surname cannot be found, listed or printed; a line of only
+        // a number is what a file cut short leaves, and would block that number for the real one.
+        if (z.name.trimmed().isEmpty()) {
+            e.uebersprungen.push_back(
+                {z.zeilennummer, QStringLiteral("Die Zeile hat keinen Namen; die Startnummer ") +
+                                     QString::number(nummer) + QStringLiteral(" wurde nicht eingelesen.")});
+            continue;
+        }
         // As the record will hold them.
         const QString name = z.name.left(breiteName);
         const QString vorname = z.vorname.left(breiteVorname);

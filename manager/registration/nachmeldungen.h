@@ -6,6 +6,8 @@
 // Import rule, per row of the file:
 //   - a start number below 1: not a late registrant for the main computer (the file holds every
 //     participant of the late-registration computer), passed over and counted;
+//   - a row without a surname (a line of only a number, as a file cut short leaves it): reported,
+//     not imported;
 //   - a start number some participant holds already: passed over, so that reading a file twice
 //     imports nothing new; when no holder is the row's person (same surname and first name,
 //     letter case aside), the row is reported, since that late registrant is not imported;

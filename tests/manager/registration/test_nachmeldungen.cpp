@@ -102,7 +102,8 @@ TEST_F(NachmeldungenTest, ExportVerweigertStrichpunkt) {
 // The rule line by line, with the Part's edge cases: numbers 0 and -1, a number held by the same
 // person (quiet) and by another (reported), the take-over of a registered participant without
 // number, the same person who has a number, letter case and another year; bad lines reported
-// and the lines after them read; the lines without a late registrant counted by reason.
+// and the lines after them read, lines without a name among them; the lines without a late
+// registrant counted by reason.
 TEST_F(NachmeldungenTest, ImportRegelnUndBericht) {
     memoVon("Dorn Max");
     DM->TableTeilnehmer->edit();
@@ -120,7 +121,9 @@ TEST_F(NachmeldungenTest, ImportRegelnUndBericht) {
               "34;Cuno;Lea;79;w;D1;;;;;;;;\r\n"
               "\r\n"
               "x;Kaputt;Karl;;;;;;;;;;;\r\n"
-              "35;Neu;Ida;95;w;D1;;;;;F;W;\r\n");
+              "35;Neu;Ida;95;w;D1;;;;;F;W;\r\n"
+              "41;;Anna;90;w;D1;;;;;;;;\r\n"
+              "43;\r\n");
     importieren(pfad("nach.TDA"));
 
     ASSERT_EQ(m_meldungen.size(), 1u);
@@ -130,6 +133,8 @@ TEST_F(NachmeldungenTest, ImportRegelnUndBericht) {
               "Folgende Zeilen wurden NICHT eingelesen:\r"
               "Zeile 4: Die Startnummer 3 hat schon Frei Tom; Anders Paul wurde nicht eingelesen.\r"
               "Zeile 10: 'x' ist keine gültige Startnummer.\r"
+              "Zeile 12: Die Zeile hat keinen Namen; die Startnummer 41 wurde nicht eingelesen.\r"
+              "Zeile 13: Die Zeile hat keinen Namen; die Startnummer 43 wurde nicht eingelesen.\r"
               "Übergangen, da ohne neue Nachmeldung:\r"
               "2 Zeilen mit Startnummer 0 oder -1\r"
               "1 Zeile, deren Startnummer dieselbe Person schon hat\r"
