@@ -246,10 +246,7 @@ void seitenDrucken(QPagedPaintDevice& device, int seiten, const std::function<vo
         throw plat::Fehler(
             QStringLiteral("Der Druck %1 wurde nach %2 von %3 Seiten abgebrochen und verworfen: %4\r"
                            "Es wurde nichts gedruckt.")
-                .arg(was)
-                .arg(gedruckt)
-                .arg(seiten)
-                .arg(grund));
+                .arg(was, QString::number(gedruckt), QString::number(seiten), grund));
     };
     int gedruckt = 0;
     try {

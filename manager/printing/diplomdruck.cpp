@@ -169,8 +169,7 @@ QString nichtsZuDrucken(TDM& dm, const Auswahl& auswahl) {
         if (dm.KategorieVon(code) == 0)
             return QStringLiteral("Die Kategorie \"%1\" der Startnummer %2 gibt es nicht in der Tabelle der "
                                   "Kategorien.\rEs wurde kein Diplom gedruckt.")
-                .arg(code.trimmed())
-                .arg(auswahl.startnummer);
+                .arg(code.trimmed(), QString::number(auswahl.startnummer));
     }
     return QStringLiteral("Die Startnummer %1 hat niemand.\rEs wurde kein Diplom gedruckt.")
         .arg(auswahl.startnummer);

@@ -249,9 +249,8 @@ void TFrmLaufHandeingabe::btEinzelzeitClick() {
             !ui::confirm(
                 QStringLiteral("Der Teilnehmer %1 mit der Startnummer %2 hat bereits erfasste Zeiten (%3).\r"
                                "Sollen sie durch die Handzeit %4 ersetzt werden?")
-                    .arg(DM->TableTeilnehmerLISTNAME.asString())
-                    .arg(*n)
-                    .arg(erfasst, zeit.trimmed()),
+                    .arg(DM->TableTeilnehmerLISTNAME.asString(), QString::number(*n), erfasst,
+                         zeit.trimmed()),
                 this)) {
             edLaufzeit->setFocus();
             return;

@@ -227,7 +227,8 @@ QString kopieName(const QString& pfad) {
     // The directory part stays exactly as given; only the file name is looked at.
     const qsizetype schnitt = pfad.lastIndexOf(QLatin1Char('/'));
     const auto [basis, version] = basisUndVersion(pfad.mid(schnitt + 1));
-    return pfad.left(schnitt + 1) + QStringLiteral("%1 %V%2.txt").arg(basis).arg(version + 1);
+    return pfad.left(schnitt + 1) + basis + QStringLiteral(" %V") + QString::number(version + 1) +
+           QStringLiteral(".txt");
 }
 
 int kopieVersion(const QString& pfad) {
@@ -258,8 +259,8 @@ KategorieErgebnis kategorienStarten(TDM& dm, const std::vector<KategorieStart>& 
             if (bisher != s.zeit)
                 ergebnis.zweiteStarts.append(
                     QStringLiteral("Kategorie %1: Startzeit %2 bleibt, %3 (Zeile %4) wurde nicht übernommen.")
-                        .arg(dm.KategorieWert(b, QStringLiteral("CODE")).toString(), bisher, s.zeit)
-                        .arg(s.zeile));
+                        .arg(dm.KategorieWert(b, QStringLiteral("CODE")).toString(), bisher, s.zeit,
+                             QString::number(s.zeile)));
             continue;
         }
         t.gotoBookmark(b);
@@ -342,9 +343,10 @@ void pruefzeilenSpeichern(TDM& dm, const QStringList& zeilen, const Rueckfragen&
 KorrigierteKopie::KorrigierteKopie(QString zielName) : m_ziel(std::move(zielName)) {
     const QFileInfo info(m_ziel);
     for (int versuch = 0; versuch < 100 && m_fd < 0; ++versuch) {
-        const QString name = QStringLiteral(".%1.%2.tmp")
-                                 .arg(info.fileName())
-                                 .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        const QString name =
+            QStringLiteral(".%1.%2.tmp")
+                .arg(info.fileName(), QStringLiteral("%1").arg(QRandomGenerator::global()->generate(), 8, 16,
+                                                               QLatin1Char('0')));
         const QString pfad = info.dir().filePath(name);
         m_fd = ::open(QFile::encodeName(pfad).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (m_fd >= 0)
@@ -532,8 +534,7 @@ Berechnung LaufzeitenBerechnen(TDM& dm, const QString& keineZeit, const QString&
                 : QStringLiteral(
                       "Kategorie %1 fehlt in der Tabelle der Kategorien: %2 Teilnehmer mit Zielzeit "
                       "ohne Laufzeit")
-                      .arg(code)
-                      .arg(fehlendeKategorien.value(code)));
+                      .arg(code, QString::number(fehlendeKategorien.value(code))));
     QStringList katCodes = kategorien.keys();
     katCodes.sort();
     for (const QString& schluessel : katCodes) {
@@ -543,12 +544,10 @@ Berechnung LaufzeitenBerechnen(TDM& dm, const QString& keineZeit, const QString&
             k.startVorhanden
                 ? QStringLiteral(
                       "Kategorie %1: Startzeit '%2' ist keine gültige Uhrzeit: %3 Teilnehmer ohne Laufzeit")
-                      .arg(k.code, k.start)
-                      .arg(k.ohneLaufzeit)
+                      .arg(k.code, k.start, QString::number(k.ohneLaufzeit))
                 : QStringLiteral("Kategorie %1 hat keine Startzeit: %2 Teilnehmer mit Zielzeit ohne eigene "
                                  "Startzeit haben keine Laufzeit")
-                      .arg(k.code)
-                      .arg(k.ohneLaufzeit));
+                      .arg(k.code, QString::number(k.ohneLaufzeit)));
     }
     ergebnis.probleme.append(teilnehmerProbleme);
     return ergebnis;

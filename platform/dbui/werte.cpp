@@ -65,8 +65,7 @@ QString pruefeZahl(const tbl::FieldDef& def, const QString& roh) {
             .arg(s, def.name);
     if (nachkomma.size() > def.decimals)
         return QStringLiteral("«%1» hat zu viele Dezimalstellen: das Feld %2 nimmt höchstens %3 auf.")
-            .arg(s, def.name)
-            .arg(def.decimals);
+            .arg(s, def.name, QString::number(def.decimals));
     QString ganz = m.captured(2);
     while (ganz.size() > 1 && ganz.startsWith(QLatin1Char('0')))
         ganz.remove(0, 1);
@@ -78,8 +77,7 @@ QString pruefeZahl(const tbl::FieldDef& def, const QString& roh) {
         const int stellen = def.length - (def.decimals > 0 ? 1 + def.decimals : 0);
         return QStringLiteral(
                    "Die Zahl %1 ist zu gross für das Feld %2 (höchstens %3 Stellen vor dem Komma).")
-            .arg(s, def.name)
-            .arg(stellen);
+            .arg(s, def.name, QString::number(stellen));
     }
     return {};
 }
@@ -108,9 +106,7 @@ QString pruefeForm(const tbl::FieldDef& def, const QString& text) {
         if (s.size() > def.length)
             return QStringLiteral("Der Text «%1» ist zu lang: das Feld %2 fasst höchstens %3 Zeichen, "
                                   "eingegeben sind %4.")
-                .arg(s, def.name)
-                .arg(def.length)
-                .arg(s.size());
+                .arg(s, def.name, QString::number(def.length), QString::number(s.size()));
         return {};
     }
     case tbl::FieldType::Numeric:

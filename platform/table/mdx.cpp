@@ -416,13 +416,11 @@ std::vector<TagInfo> parse(const QByteArray& file) {
     auto claim = [&](quint32 page, const QString& tagName) {
         if (page < quint32(HeaderPages) || qint64(page) * PageSize + blockSize > file.size())
             damaged(QStringLiteral("beim Tag %1 liegt die Seite %2 ausserhalb der Datei.")
-                        .arg(tagName)
-                        .arg(page));
+                        .arg(tagName, QString::number(page)));
         for (quint32 p = page; p < page + pagesPerBlock; ++p) {
             if (used[p])
                 damaged(QStringLiteral("beim Tag %1 wird die Seite %2 mehrfach verwendet.")
-                            .arg(tagName)
-                            .arg(page));
+                            .arg(tagName, QString::number(page)));
             used[p] = true;
         }
     };
@@ -452,8 +450,7 @@ std::vector<TagInfo> parse(const QByteArray& file) {
             const quint32 count = get32(file, n);
             if (count > tag.keysPerBlock)
                 damaged(QStringLiteral("beim Tag %1 hat die Seite %2 zu viele Schlüssel.")
-                            .arg(info.name)
-                            .arg(page));
+                            .arg(info.name, QString::number(page)));
             const quint32 after = get32(file, n + 8 + qsizetype(count) * itemLength);
             if (after == 0) {
                 for (quint32 k = 0; k < count; ++k) {

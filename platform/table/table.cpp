@@ -29,8 +29,8 @@ Field Table::field(const QString& name) {
 
 Field Table::fieldByIndex(int index) {
     if (index < 0 || size_t(index) >= d->layout.defs.size())
-        throw TableError(
-            QStringLiteral("Die Tabelle %1 hat kein Feld Nr. %2.").arg(d->tableName()).arg(index + 1));
+        throw TableError(QStringLiteral("Die Tabelle %1 hat kein Feld Nr. %2.")
+                             .arg(d->tableName(), QString::number(index + 1)));
     return Field(this, d->layout.defs[size_t(index)].name);
 }
 

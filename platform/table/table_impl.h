@@ -367,9 +367,7 @@ public:
         if (!fits)
             throw TableError(
                 QStringLiteral("Der Wert %1 passt nicht in das Feld %2 (%3 Stellen, %4 Dezimalen).")
-                    .arg(shown, fd.name)
-                    .arg(w)
-                    .arg(fd.decimals));
+                    .arg(shown, fd.name, QString::number(w), QString::number(fd.decimals)));
         std::memcpy(p, text, size_t(w));
         changed(f);
     }

@@ -299,8 +299,8 @@ bool Table::isDeleted(Bookmark b) const {
 QVariant Table::recordValue(Bookmark b, int fieldIndex) const {
     d->requireOpen();
     if (fieldIndex < 0 || size_t(fieldIndex) >= d->layout.defs.size())
-        throw TableError(
-            QStringLiteral("Die Tabelle %1 hat kein Feld Nr. %2.").arg(d->tableName()).arg(fieldIndex + 1));
+        throw TableError(QStringLiteral("Die Tabelle %1 hat kein Feld Nr. %2.")
+                             .arg(d->tableName(), QString::number(fieldIndex + 1)));
     if (d->state == State::Edit && b == d->cur) return d->value(d->edit.buf.constData(), fieldIndex);
     if (b < 1 || b > d->count)
         throw TableError(

@@ -99,11 +99,12 @@ QString nameBeside(const QString& target, const char* kind, int attempt) {
     const QFileInfo info(target);
     if (kind)
         return info.dir().filePath(QStringLiteral(".%1.%2%3~")
-                                       .arg(info.fileName(), QLatin1String(kind))
-                                       .arg(attempt == 0 ? QString() : QString::number(attempt)));
-    return info.dir().filePath(QStringLiteral(".%1.%2.tmp")
-                                   .arg(info.fileName())
-                                   .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+                                       .arg(info.fileName(), QLatin1String(kind),
+                                            attempt == 0 ? QString() : QString::number(attempt)));
+    return info.dir().filePath(
+        QStringLiteral(".%1.%2.tmp")
+            .arg(info.fileName(),
+                 QStringLiteral("%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'))));
 }
 
 // A name beside target that no entry has yet.

@@ -122,6 +122,24 @@ TEST_F(Berechnen, AFinishWithoutUsableStartOrWithABadTimeIsReportedAndLosesItsOl
         }));
 }
 
+// A category code is the user's text: "%1" or "%2" in it stays as typed in every report line.
+TEST_F(Berechnen, CategoryCodesWithPercentSignsAreReportedAsTyped) {
+    starten({satz({{"CODE", "%1"}, {"STARTZEIT", ""}}), satz({{"CODE", "%2"}, {"STARTZEIT", "%1:00"}})},
+            {laeufer(1, "%1", {{"ZIELZEIT", "10:00:00:000"}}),
+             laeufer(2, "%2", {{"ZIELZEIT", "10:00:00:000"}}),
+             laeufer(3, "%3", {{"ZIELZEIT", "10:00:00:000"}})});
+    EXPECT_EQ(
+        rechnen().probleme,
+        (QStringList{
+            QStringLiteral("Kategorie %3 fehlt in der Tabelle der Kategorien: 1 Teilnehmer mit Zielzeit "
+                           "ohne Laufzeit"),
+            QStringLiteral("Kategorie %1 hat keine Startzeit: 1 Teilnehmer mit Zielzeit ohne eigene "
+                           "Startzeit haben keine Laufzeit"),
+            QStringLiteral("Kategorie %2: Startzeit '%1:00' ist keine gültige Uhrzeit: 1 Teilnehmer ohne "
+                           "Laufzeit"),
+        }));
+}
+
 TEST_F(Berechnen, WalksTheCurrentOrderAndFilterAndKeepsTheCurrentRecord) {
     starten({satz({{"CODE", "A"}, {"STARTZEIT", "09:30:00:000"}})},
             {laeufer(1, "A", {{"ZIELZEIT", "10:00:00:000"}}), laeufer(2, "A", {{"ZIELZEIT", "10:10:00:000"}}),

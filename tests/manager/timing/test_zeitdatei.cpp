@@ -83,6 +83,9 @@ TEST(KopieName, VersionsCountOnAndOnlyTheFileNameIsLookedAt) {
         {QStringLiteral("/Sicherung %V3/Lauf.txt"), QStringLiteral("/Sicherung %V3/Lauf %V1.txt")},
         {QStringLiteral("/d/Lauf %Vorlauf.txt"), QStringLiteral("/d/Lauf %Vorlauf %V1.txt")},
         {QStringLiteral("Lauf"), QStringLiteral("Lauf %V1.txt")},
+        // The name is the user's: "%1" and "%2" in it stay as they are.
+        {QStringLiteral("/d/Lauf%2.txt"), QStringLiteral("/d/Lauf%2 %V1.txt")},
+        {QStringLiteral("/d/%1%2 %V3.txt"), QStringLiteral("/d/%1%2 %V4.txt")},
     };
     for (const auto& [ein, aus] : faelle)
         EXPECT_EQ(kopieName(ein), aus) << ein.toStdString();
