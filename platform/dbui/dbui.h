@@ -226,8 +226,12 @@ public:
 
     // Keys as a data grid has them: Insert adds a record, Ctrl+Del deletes the current one after
     // "Datensatz löschen?", Down on the last row adds a record, Esc cancels the row's edit.
+    // A new record starts in the first column. Tab and Shift+Tab move only within the current
+    // row and leave the grid at its ends: only a row the user chooses (arrow keys, page keys, a
+    // click) gets the typing, never one reached by running past the end of another row.
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void showEvent(QShowEvent* event) override;
 

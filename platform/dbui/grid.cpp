@@ -553,11 +553,13 @@ void DBGrid::folgen() {
     const tbl::Bookmark b = t->bookmark();
     const int row = d->model->rowOf(b);
     const bool bewegt = b != d->gefolgt || t->state() != d->gefolgtZustand;
+    // A record just begun is filled from its first field, whatever column was current before.
+    const bool neuBegonnen = t->state() == tbl::State::Insert && d->gefolgtZustand != tbl::State::Insert;
     d->gefolgt = b;
     d->gefolgtZustand = t->state();
     d->folgt = true;
     if (row >= 0) {
-        const int spalte = currentIndex().isValid() ? currentIndex().column() : 0;
+        const int spalte = currentIndex().isValid() && !neuBegonnen ? currentIndex().column() : 0;
         const QModelIndex ziel = d->model->index(row, spalte);
         if (currentIndex() != ziel || !selectionModel()->isSelected(ziel))
             selectionModel()->setCurrentIndex(ziel, QItemSelectionModel::ClearAndSelect |
@@ -588,6 +590,19 @@ void DBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previ
     if (t->state() != tbl::State::Insert && t->bookmark() == r) return;
     if (!ui::befehl([&] { t->gotoBookmark(r); }, this))
         QTimer::singleShot(0, this, [this] { folgen(); }); // refused: back to the cursor's row
+}
+
+QModelIndex DBGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) {
+    if (cursorAction != MoveNext && cursorAction != MovePrevious)
+        return QTableView::moveCursor(cursorAction, modifiers);
+    // Within the row only: Qt would wrap into the next or previous record (or from the last row to
+    // the first), and the next typed character would overwrite a saved record nobody chose.
+    const QModelIndex jetzt = currentIndex();
+    if (!jetzt.isValid() || !model()) return {};
+    const int schritt = cursorAction == MoveNext ? 1 : -1;
+    for (int c = jetzt.column() + schritt; c >= 0 && c < model()->columnCount(); c += schritt)
+        if (!isColumnHidden(c)) return model()->index(jetzt.row(), c);
+    return {};
 }
 
 void DBGrid::keyPressEvent(QKeyEvent* event) {

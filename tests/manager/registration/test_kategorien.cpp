@@ -7,6 +7,7 @@
 #include "tests/manager/registration/regfixture.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QPushButton>
 #include <QTest>
 
@@ -100,6 +101,55 @@ TEST_F(KategorienTest, KlickAufEineNeueZeileOhneCodeSpeichertNichts) {
     EXPECT_EQ(k.state(), tbl::State::Browse);
     EXPECT_FALSE(wert("C", "LAUFZEIT").toBool());
     EXPECT_EQ(m_dm->TableKategorieCODE.asString(), L("C"));
+}
+
+// Typed at speed after Insert: the new row is filled from CODE, and no Tab, Shift+Tab or character
+// ever lands in a saved category; only a row the user chooses takes the typing.
+TEST_F(KategorienTest, TippenNachEinfuegenBleibtInDerNeuenZeile) {
+    dbui::DBGrid* g = m_fenster->DBGridKategorie;
+    m_fenster->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_fenster.get()));
+    g->setFocus();
+    g->setCurrentIndex(modell()->index(1, STARTGELD));
+    // Keys go where the user's keys would: to the widget that has the focus.
+    auto tippen = [](const QString& text) {
+        for (const QChar c : text)
+            QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+    };
+    auto taste = [](Qt::Key k, int mal = 1) {
+        for (int i = 0; i < mal; ++i)
+            QTest::keyClick(QApplication::focusWidget(), k);
+    };
+    taste(Qt::Key_Insert);
+    ASSERT_EQ(m_dm->TableKategorie->state(), tbl::State::Insert);
+    EXPECT_EQ(g->currentIndex().column(), int(CODE));
+    EXPECT_EQ(g->currentIndex().row(), 2);
+    tippen(L("he"));
+    taste(Qt::Key_Tab);
+    tippen(L("m"));
+    // Past the row's last cell and back past its first one, typing all the way.
+    for (int i = 0; i < 10; ++i) {
+        taste(Qt::Key_Tab);
+        tippen(L("9"));
+    }
+    for (int i = 0; i < 10; ++i) {
+        taste(Qt::Key_Backtab);
+        tippen(L("x"));
+    }
+    taste(Qt::Key_Return);
+    m_fenster->FensterschliessenClick();
+
+    // The saved categories are as they were; the new row took every character (its code last
+    // got the "x" of the way back, its SEX the "x" that became "u").
+    EXPECT_EQ(wert("A", "STARTZEIT").toString(), L("10:00:00:000"));
+    EXPECT_EQ(wert("B", "STARTZEIT").toString(), L("10:30:00:000"));
+    tbl::Table& k = *m_dm->TableKategorie;
+    QStringList zeilen;
+    for (k.first(); !k.eof(); k.next())
+        zeilen.append(m_dm->TableKategorieCODE.asString() + L("|") + m_dm->TableKategorieSEX.asString() +
+                      L("|") + m_dm->TableKategorieKATEGORIE.asString() + L("|") +
+                      m_dm->TableKategorieSTARTGELD.asString());
+    EXPECT_EQ(zeilen, (QStringList{L("A|u|Kategorie A|"), L("B|u|Kategorie B|"), L("X|u|x|9")}));
 }
 
 TEST_F(KategorienTest, StartzeitMussLesbarSein) {
