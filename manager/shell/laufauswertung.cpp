@@ -140,7 +140,6 @@ void TFrmLaufMain::AuswertungVerbinden() {
         connect(punkt, &QAction::triggered, this, [this, punkt = punkt, handler = handler] {
             ui::befehl([&] { (this->*handler)(punkt); }, this);
         });
-        Freigeben(punkt);
     }
     const std::pair<QAction*, void (TFrmLaufMain::*)()> ohnePunkt[] = {
         {RanglisteKatVorschau, &TFrmLaufMain::RanglisteKatVorschauClick},
@@ -150,6 +149,5 @@ void TFrmLaufMain::AuswertungVerbinden() {
     for (const auto& [punkt, handler] : ohnePunkt) {
         connect(punkt, &QAction::triggered, this,
                 [this, handler = handler] { ui::befehl([&] { (this->*handler)(); }, this); });
-        Freigeben(punkt);
     }
 }

@@ -36,8 +36,6 @@ TFrmLaufMain* FrmLaufMain = nullptr;
 
 namespace {
 
-const char* const kHinweis = "quorvelHinweis"; // the item's own hint, kept while it is disabled
-
 QLabel* marineLabel(QWidget* parent, const char* name, int punkte, bool fett, Qt::Alignment ausrichtung) {
     auto* l = new QLabel(parent);
     l->setObjectName(QLatin1String(name));
@@ -163,27 +161,14 @@ TFrmLaufMain::TFrmLaufMain(QWidget* parent) : QMainWindow(parent) {
 
 TFrmLaufMain::~TFrmLaufMain() = default;
 
-QString TFrmLaufMain::nochNichtVerfuegbar() {
-    return QStringLiteral("Noch nicht verfügbar");
-}
-
 QAction* TFrmLaufMain::menuePunkt(QMenu* menu, const char* name, const QString& caption,
                                   const QString& hinweis) {
     auto* a = new QAction(caption, this);
     a->setObjectName(QLatin1String(name));
-    a->setProperty(kHinweis, hinweis);
-    a->setEnabled(false);
-    a->setToolTip(nochNichtVerfuegbar());
-    a->setStatusTip(nochNichtVerfuegbar());
+    a->setToolTip(hinweis);
+    a->setStatusTip(hinweis);
     if (menu) menu->addAction(a);
     return a;
-}
-
-void TFrmLaufMain::Freigeben(QAction* punkt) {
-    const QString hinweis = punkt->property(kHinweis).toString();
-    punkt->setToolTip(hinweis);
-    punkt->setStatusTip(hinweis);
-    punkt->setEnabled(true);
 }
 
 void TFrmLaufMain::menueAufbauen() {
@@ -284,7 +269,6 @@ void TFrmLaufMain::menueAufbauen() {
     for (QAction* schalter : {TeilnehmerStartgeldinfo, showForfait}) {
         schalter->setCheckable(true);
         schalter->setChecked(true);
-        Freigeben(schalter);
     }
 
     // Commands of this window that need nothing built later.
@@ -294,9 +278,6 @@ void TFrmLaufMain::menueAufbauen() {
             [this] { ui::befehl([this] { DateiDBspeichernClick(); }, this); });
     connect(DienstprogrammeDatenbankReIndex, &QAction::triggered, this,
             [this] { ui::befehl([this] { DienstprogrammeDatenbankReIndexClick(); }, this); });
-    Freigeben(DateiBeenden);
-    Freigeben(DateiDBspeichern);
-    Freigeben(DienstprogrammeDatenbankReIndex);
 
     // These need a window of their own; the program start enables them once it has created it.
     connect(DateiDatenexport, &QAction::triggered, this,

@@ -3,9 +3,8 @@
 // title and date, the wait panel, the file dialogs of the data commands, and the main menu that
 // leads to every command of the program.
 //
-// Menu items whose window or command is not built yet are present from
-// the start but disabled, with the hint "Noch nicht verfügbar"; the program start enables each
-// item (Freigeben) once the window behind it exists and its handler is connected.
+// Every menu item exists and is enabled from the start; the program start connects the items
+// whose commands live in windows created after this one.
 #include <QMainWindow>
 
 #include <functional>
@@ -92,11 +91,6 @@ public:
     QAction* DienstprogrammeDatenTest = nullptr;
     QAction* DienstprogrammeDatenbankReIndex = nullptr;
     QAction* Info = nullptr;
-
-    // The hint shown on a disabled item whose command is not built yet.
-    static QString nochNichtVerfuegbar();
-    // Enables a menu item and gives it back its own hint.
-    void Freigeben(QAction* punkt);
 
     // --- commands of this window ---------------------------------------------------------------
     void FormActivate();

@@ -41,16 +41,12 @@ ProgrammObjekte::ProgrammObjekte() {
     FrmLaufMain = new TFrmLaufMain();
     TastenVerteilung& tasten = *FrmLaufMain->Tasten;
 
-    // 3 FrmLaufTeilnehmer: loads the place and club lists. Its items of windows still to come
-    // stay disabled with the main window's hint.
+    // 3 FrmLaufTeilnehmer: loads the place and club lists.
     FrmLaufTeilnehmer = new TFrmLaufTeilnehmer(FrmLaufMain);
-    FrmLaufTeilnehmer->NichtVerfuegbar(TFrmLaufMain::nochNichtVerfuegbar());
-    FrmLaufMain->Freigeben(FrmLaufMain->TeilnehmerErfassen);
     tasten.TeilnehmerFenster(FrmLaufTeilnehmer, [] { FrmLaufTeilnehmer->KategorienFiltern(); });
 
     // 4 FrmLaufKategorien
     FrmLaufKategorien = new TFrmLaufKategorien(FrmLaufMain);
-    FrmLaufMain->Freigeben(FrmLaufMain->KategorienErfassen);
 
     // 5 FrmLaufZieleinlauf: the correction window of the time reading (Esc does not close it).
     FrmLaufZieleinlauf = new TFrmLaufZieleinlauf(FrmLaufMain);
@@ -79,7 +75,6 @@ ProgrammObjekte::ProgrammObjekte() {
     };
     QObject::connect(FrmLaufMain->Diplome, &QAction::triggered, FrmLaufMain,
                      [] { ui::befehl([] { FrmLaufMain->DiplomeClick(); }, FrmLaufMain); });
-    FrmLaufMain->Freigeben(FrmLaufMain->Diplome);
     FrmLaufTeilnehmer->Freigeben(FrmLaufTeilnehmer->DruckenDiplom);
 
     // 11 FrmLaufMemo: the memo tool of the participant window.
@@ -101,11 +96,9 @@ ProgrammObjekte::ProgrammObjekte() {
 
     // 14 FrmLaufInfo
     FrmLaufInfo = new TFrmLaufInfo(FrmLaufMain);
-    FrmLaufMain->Freigeben(FrmLaufMain->Info);
 
     // 15 FrmLaufDatenTest: shown beside the main window, not modal.
     FrmLaufDatenTest = new TFrmLaufDatenTest();
-    FrmLaufMain->Freigeben(FrmLaufMain->DienstprogrammeDatenTest);
 
     // 16 FrmLaufStartnummer: the start-number layout editor and print window. It prints on the
     // printer chosen in the main window's print dialog.
@@ -126,14 +119,12 @@ ProgrammObjekte::ProgrammObjekte() {
                 },
                 FrmLaufMain);
         });
-        FrmLaufMain->Freigeben(punkt);
     }
     FrmLaufTeilnehmer->Freigeben(FrmLaufTeilnehmer->DruckenStartnummer);
     FrmLaufTeilnehmer->Freigeben(FrmLaufTeilnehmer->StartnummerDrucken);
 
     // 17 FrmSucheMemoText
     FrmSucheMemoText = new TFrmSucheMemoText(FrmLaufMain);
-    FrmLaufMain->Freigeben(FrmLaufMain->DateiDatenexport);
 
     // 18 FrmLaufHandeingabe (Esc does not close it).
     FrmLaufHandeingabe = new TFrmLaufHandeingabe(FrmLaufMain);
@@ -152,7 +143,6 @@ ProgrammObjekte::ProgrammObjekte() {
     for (const auto& [punkt, befehl] : laufzeitenBefehle) {
         QObject::connect(punkt, &QAction::triggered, FrmLaufMain,
                          [befehl] { ui::befehl([befehl] { (FrmLaufMain->*befehl)(); }, FrmLaufMain); });
-        FrmLaufMain->Freigeben(punkt);
     }
 
     // Esc rows, in their order: participant window, category window, start-number print window,

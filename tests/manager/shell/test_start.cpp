@@ -238,60 +238,57 @@ TEST_F(ShellTest, HauptmenueWieVorgesehen) {
         const char* caption;
         const char* hinweis; // nullptr: none
         bool schalter;
-        bool jetztDa; // the command exists already
     };
     const Punkt punkte[] = {
         {"Datei", "DateiDBspeichern", "Datenbank für Zeiterfassung oder Nachmelderechner kopieren", nullptr,
-         false, true},
-        {"Datei", "DateiDatenexport", "Datenbank in Textdatei exportieren", nullptr, false, true},
-        {"Datei", "DateiBeenden", "Programm beenden", nullptr, false, true},
-        {"Kategorien", "KategorienErfassen", "erfassen / auswählen", nullptr, false, true},
-        {"Kategorien", "KategorienListeDrucken", "Liste Vorschau  / drucken", nullptr, false, true},
-        {"Teilnehmer", "TeilnehmerErfassen", "erfassen / bearbeiten", nullptr, false, true},
+         false},
+        {"Datei", "DateiDatenexport", "Datenbank in Textdatei exportieren", nullptr, false},
+        {"Datei", "DateiBeenden", "Programm beenden", nullptr, false},
+        {"Kategorien", "KategorienErfassen", "erfassen / auswählen", nullptr, false},
+        {"Kategorien", "KategorienListeDrucken", "Liste Vorschau  / drucken", nullptr, false},
+        {"Teilnehmer", "TeilnehmerErfassen", "erfassen / bearbeiten", nullptr, false},
         {"Teilnehmer", "TeilnehmerStartgeldinfo",
-         "Startgeldinformationen bei den Teilnehmerlisten sichtbar (ein/aus)", nullptr, true, true},
+         "Startgeldinformationen bei den Teilnehmerlisten sichtbar (ein/aus)", nullptr, true},
         {"Teilnehmer", "TeilnehmerListeNameInaktivDrucken",
-         "Nicht-Teilnehmerliste nach Name  Vorschau / drucken", nullptr, false, true},
+         "Nicht-Teilnehmerliste nach Name  Vorschau / drucken", nullptr, false},
         {"Teilnehmer", "TeilnehmerListeNameDrucken", "Teilnehmerliste nach Name  Vorschau / drucken", nullptr,
-         false, true},
+         false},
         {"Teilnehmer", "TeilnehmerListeNummerDrucken", "Teilnehmerliste nach Startnummer  Vorschau / drucken",
-         nullptr, false, true},
+         nullptr, false},
         {"Teilnehmer", "TeilnehmerListeVereinDrucken", "Teilnehmerliste nach Verein  Vorschau / drucken",
-         nullptr, false, true},
-        {"Teilnehmer", "StartlisteVorschau", "Startliste  Vorschau", nullptr, false, true},
-        {"Teilnehmer", "StartlisteDrucken", "Startliste  drucken", nullptr, false, true},
+         nullptr, false},
+        {"Teilnehmer", "StartlisteVorschau", "Startliste  Vorschau", nullptr, false},
+        {"Teilnehmer", "StartlisteDrucken", "Startliste  drucken", nullptr, false},
         {"Teilnehmer", "AlleStartnummernDrucken",
          "Startnummern drucken (zugeteilte Nummern, mit persönlichen Daten)",
-         "alle zugeteilten Startnummern im gewählten Bereich", false, true},
+         "alle zugeteilten Startnummern im gewählten Bereich", false},
         {"Teilnehmer", "StartnummernKategorieDrucken",
          "Startnummern drucken (nach Kategorien, mit persönlichen Daten)",
-         "alle zugeteilten Startnummern der gewählten Kategorien", false, true},
+         "alle zugeteilten Startnummern der gewählten Kategorien", false},
         {"Teilnehmer", "StartnummernReserveDrucken",
          "Startnummern drucken (ganzer Nummernbereich, ohne persönliche Daten)",
-         "alle Startnummern im gewählten Bereich", false, true},
-        {"Laufzeiten", "LaufzeitenEinlesen", "einlesen", nullptr, false, true},
-        {"Laufzeiten", "LaufzeitenBerechnen", "berechnen", nullptr, false, true},
-        {"Laufzeiten", "LaufzeitenHandeingabe", "Handeingabe", nullptr, false, true},
+         "alle Startnummern im gewählten Bereich", false},
+        {"Laufzeiten", "LaufzeitenEinlesen", "einlesen", nullptr, false},
+        {"Laufzeiten", "LaufzeitenBerechnen", "berechnen", nullptr, false},
+        {"Laufzeiten", "LaufzeitenHandeingabe", "Handeingabe", nullptr, false},
         {"Auswertung", "showForfait", "Teilnehmer ohne Zielzeit in Rangliste sichtbar (ein/aus)", nullptr,
-         true, true},
-        {"Auswertung", "RanglisteVorschau", "Ranglisten Vorschau", nullptr, false, true},
-        {"Auswertung", "RanglisteDrucken", "Ranglisten drucken", nullptr, false, true},
+         true},
+        {"Auswertung", "RanglisteVorschau", "Ranglisten Vorschau", nullptr, false},
+        {"Auswertung", "RanglisteDrucken", "Ranglisten drucken", nullptr, false},
         {"Auswertung", "ZieleinlauflisteVorschau", "Zieleinlaufliste Vorschau",
-         "alphabetische Zieleinlaufliste für Walker", false, true},
+         "alphabetische Zieleinlaufliste für Walker", false},
         {"Auswertung", "ZieleinlauflisteDrucken", "Zieleinlaufliste drucken",
-         "alphabetische Zieleinlaufliste für Walker", false, true},
-        {"Auswertung", "ZeitkontrollblattVorschau", "Zeitkontrollblatt Vorschau", nullptr, false, true},
-        {"Auswertung", "ZeitkontrollblattDrucken", "Zeitkontrollblatt drucken", nullptr, false, true},
-        {"Auswertung", "Diplome", "Diplome drucken", nullptr, false, true},
-        {"Auswertung", "StartnummernverlosungVorschau", "Startnummernverlosung Vorschau", nullptr, false,
-         true},
-        {"Auswertung", "StartnummernverlosungDrucken", "Startnummernverlosung drucken", nullptr, false, true},
-        {"Auswertung", "PresseranglisteDrucken", "Presserangliste drucken", nullptr, false, true},
+         "alphabetische Zieleinlaufliste für Walker", false},
+        {"Auswertung", "ZeitkontrollblattVorschau", "Zeitkontrollblatt Vorschau", nullptr, false},
+        {"Auswertung", "ZeitkontrollblattDrucken", "Zeitkontrollblatt drucken", nullptr, false},
+        {"Auswertung", "Diplome", "Diplome drucken", nullptr, false},
+        {"Auswertung", "StartnummernverlosungVorschau", "Startnummernverlosung Vorschau", nullptr, false},
+        {"Auswertung", "StartnummernverlosungDrucken", "Startnummernverlosung drucken", nullptr, false},
+        {"Auswertung", "PresseranglisteDrucken", "Presserangliste drucken", nullptr, false},
         {"Auswertung", "RanglisteKatVorschau", "Rangliste kategorieübergreifend Vorschau / drucken", nullptr,
-         false, true},
-        {"Dienstprogramme", "DienstprogrammeDatenTest", "Datenbank testen", nullptr, false, true},
-        {"Dienstprogramme", "DienstprogrammeDatenbankReIndex", "Datenbank Index reparieren", nullptr, false,
-         true},
+         false},
+        {"Dienstprogramme", "DienstprogrammeDatenTest", "Datenbank testen", nullptr, false},
+        {"Dienstprogramme", "DienstprogrammeDatenbankReIndex", "Datenbank Index reparieren", nullptr, false},
     };
 
     // The bar: six menus in this order, then the item "Info" that acts by itself.
@@ -329,18 +326,12 @@ TEST_F(ShellTest, HauptmenueWieVorgesehen) {
         if (p.schalter) {
             EXPECT_TRUE(a->isChecked());
         }
-        EXPECT_EQ(a->isEnabled(), p.jetztDa);
-        const QString hinweis = p.jetztDa ? (p.hinweis ? QString::fromUtf8(p.hinweis) : QString())
-                                          : QStringLiteral("Noch nicht verfügbar");
+        EXPECT_TRUE(a->isEnabled());
+        const QString hinweis = p.hinweis ? QString::fromUtf8(p.hinweis) : QString();
         // Without a hint of its own an item shows no tip (QAction then reports its caption).
         EXPECT_EQ(a->toolTip(), hinweis.isEmpty() ? a->text() : hinweis);
         EXPECT_EQ(a->statusTip(), hinweis);
     }
-
-    // An item enabled by a later window gets its own hint back.
-    FrmLaufMain->Freigeben(FrmLaufMain->AlleStartnummernDrucken);
-    EXPECT_EQ(FrmLaufMain->AlleStartnummernDrucken->toolTip(),
-              QStringLiteral("alle zugeteilten Startnummern im gewählten Bereich"));
 
     // A toggle changes its tick and nothing else.
     FrmLaufMain->showForfait->trigger();

@@ -1,5 +1,8 @@
 // The key routing: Esc, Up and Down each act once per key press, pressed as a user does (through
 // the window, with ShortcutOverride, propagation and KeyRelease).
+#include "manager/printing/laufdiplom.h"
+#include "manager/printing/laufstartnummer.h"
+#include "manager/registration/laufmemo.h"
 #include "manager/registration/laufsuchememotext.h"
 #include "manager/shell/laufdatentest.h"
 #include "manager/shell/laufinfo.h"
@@ -143,6 +146,16 @@ TEST_F(TastenTest, EscSchliesstDasInfofensterEinmal) {
                 [] { FrmLaufMain->InfoClick(); });
     EXPECT_FALSE(FrmLaufInfo->isVisible());
     EXPECT_EQ(geschlossen, 1);
+}
+
+// The start-number window, the memo tool and the diploma window close on Esc too.
+TEST_F(TastenTest, EscSchliesstStartnummernMemoUndDiplomfenster) {
+    for (QWidget* w : std::initializer_list<QWidget*>{FrmLaufStartnummer, FrmLaufMemo, FrmLaufDiplom}) {
+        SCOPED_TRACE(w->objectName().toStdString());
+        aktivieren(w);
+        druecken(w, Qt::Key_Escape);
+        EXPECT_FALSE(w->isVisible());
+    }
 }
 
 TEST_F(TastenTest, EscVerstecktDenDatenTest) {
