@@ -200,10 +200,22 @@ diplom::DiplomLayout diplomLayout() {
     return l;
 }
 
+void layoutsSchreiben(ini::IniFile& datei) {
+    layoutSpeichern(startnummernLayout(), datei);
+    diplom::layoutSpeichern(diplomLayout(), datei);
+}
+
 } // namespace
 
 void leerAnlegen(const QString& dir) {
     records::leereTabellenAnlegen(dir);
+    // A new competition prints designed sheets from its first run: the demo's layouts, without a
+    // title, date or organizer of its own (the main window sets title and date).
+    // Written whole, so that a rerun gives the same file.
+    const QString ini = QDir(dir).filePath(records::IniDateiName);
+    QFile::remove(ini);
+    ini::IniFile datei(ini);
+    layoutsSchreiben(datei);
 }
 
 void datenAnlegen(const QString& dir) {
@@ -268,8 +280,7 @@ void datenAnlegen(const QString& dir) {
                       QStringLiteral("Samstag, 13. September 2025"));
     datei.writeString(QStringLiteral("Wettkampf"), QStringLiteral("Veranstalter"),
                       QStringLiteral("LV Grüningen, Laufgruppe Mühlbach"));
-    layoutSpeichern(startnummernLayout(), datei);
-    diplom::layoutSpeichern(diplomLayout(), datei);
+    layoutsSchreiben(datei);
 }
 
 } // namespace demo

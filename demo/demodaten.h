@@ -4,7 +4,8 @@
 
 namespace demo {
 
-// An empty pair of tables with exactly the participant and category schema.
+// An empty pair of tables with exactly the participant and category schema, and a Quorvel.INI
+// with the demo's start-number and diploma layouts (no competition of its own).
 void leerAnlegen(const QString& dir);
 // The demo competition: categories, participants and Quorvel.INI (the competition, and designed
 // layouts for the start-number sheets and the diplomas).

@@ -155,6 +155,29 @@ TEST(Demo, IniHoldsTheSheetLayouts) {
     EXPECT_NE(d, diplom::DiplomLayout());
 }
 
+// A new competition starts from demo/leer and prints designed sheets at once: the demo's two
+// layout sections, every key and value, and nothing of the demo's competition.
+TEST(Demo, EmptySetCarriesTheDemoLayouts) {
+    const QString leer = committed("leer") + QStringLiteral("/Quorvel.INI");
+    const ini::IniFile neu(leer);
+    const ini::IniFile demo(committed("daten") + QStringLiteral("/Quorvel.INI"));
+    for (const QString& abschnitt : {StartnummernLayout::abschnitt(), diplom::DiplomLayout::abschnitt()})
+        EXPECT_EQ(neu.readSection(abschnitt), demo.readSection(abschnitt)) << abschnitt.toStdString();
+    EXPECT_TRUE(neu.readSection(QStringLiteral("Wettkampf")).empty()) << "no title, date or organizer";
+
+    const StartnummernLayout s = layoutLaden(neu);
+    EXPECT_EQ(s.zeilen[5].schrift.groesse, 150) << "the big number";
+    EXPECT_EQ(s.zeilen[5].schrift.stil, blatt::Fett);
+    EXPECT_EQ(s, layoutLaden(demo));
+    EXPECT_EQ(diplom::layoutLaden(neu), diplom::layoutLaden(demo));
+
+    QFile f(leer);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    EXPECT_TRUE(bytes.startsWith("[Startnummer]\r\n"));
+    EXPECT_EQ(bytes.count('\n'), bytes.count("\r\n"));
+}
+
 TEST(Demo, CommittedFilesAreWhatTheGeneratorWrites) {
     QTemporaryDir neu, alt;
     QDir(neu.path()).mkpath(QStringLiteral("daten"));
@@ -174,4 +197,13 @@ TEST(Demo, CommittedFilesAreWhatTheGeneratorWrites) {
     // The same set of files, no more.
     EXPECT_EQ(QDir(neu.filePath(QStringLiteral("daten"))).entryList(QDir::Files),
               QDir(alt.path()).entryList(QDir::Files));
+
+    const QDir leerNeu(neu.filePath(QStringLiteral("leer")));
+    const QDir leerAlt(committed("leer"));
+    EXPECT_EQ(leerNeu.entryList(QDir::Files), leerAlt.entryList(QDir::Files));
+    QFile c(leerNeu.filePath(records::IniDateiName));
+    QFile d(leerAlt.filePath(records::IniDateiName));
+    ASSERT_TRUE(c.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(d.open(QIODevice::ReadOnly));
+    EXPECT_EQ(c.readAll(), d.readAll());
 }
