@@ -134,7 +134,7 @@ void TFrmLaufKategorien::StartzeitenLoeschenClick() {
 
 void TFrmLaufKategorien::KategoriendatenbankLoeschenClick() {
     DM->TableKategorie->setFiltered(false);
-    // The system's own wording.
+    // The question is worded so, misspelling included, since the first version.
     if (!ui::confirm(QStringLiteral("Wollen Sie wirklich die ganze Katogeroriendatenbank löschen?"), this))
         return;
     ruecksetzen::tabelleLeeren(*DM->TableKategorie, QStringLiteral("Kategorien"));

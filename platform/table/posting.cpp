@@ -257,7 +257,7 @@ void Table::edit() {
     if (d->state == State::Edit || d->state == State::Insert) return;
     if (d->cur == 0) {
         d->ensureView();
-        if (d->cur == 0) { // an empty view: editing means adding, as in the original platform
+        if (d->cur == 0) { // an empty view: editing means adding, so an empty grid takes typing
             append();
             return;
         }

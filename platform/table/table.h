@@ -46,7 +46,7 @@
 //   table.cpp       the structure accessors and DataSource.
 //   cursorguard.h   saving and restoring the cursor around a command (uses the public API only).
 //
-// Details that callers rely on (they follow the original platform's cursor):
+// Details that callers rely on (the commands' walks and the grid are written against them):
 //   - first() sets bof(), last() sets eof(); a move that succeeds clears both; an empty view has both.
 //   - A post that takes the record out of the filter leaves it current; next() then goes on with the
 //     record that followed it, so a walk that changes every record visits each once. A post that

@@ -43,7 +43,8 @@ QMessageBox::StandardButtons buttonsOf(Buttons buttons) {
     return QMessageBox::Ok;
 }
 
-// The messages carry the old line breaks: "\r" alone, or "\r\n".
+// The programs' messages break their lines with "\r" (or "\r\n", as the files write them); a
+// Qt label breaks only at "\n".
 QString withLineBreaks(const QString& text) {
     QString t = text;
     t.replace(QLatin1String("\r\n"), QLatin1String("\n"));

@@ -1063,7 +1063,7 @@ TEST_F(TableTest, EditingStatesHooksAndMovingAwayPosts) {
     EXPECT_EQ(t.state(), State::Browse);
     t.first();
     EXPECT_EQ(t.field("LISTNAME").asString(), "Anders Max");
-    // Edit on an empty view adds a record, as the original platform did.
+    // Edit on an empty view adds a record: an empty grid takes typing.
     t.setFilter("NAME = 'niemand'");
     t.setFiltered(true);
     t.edit();
