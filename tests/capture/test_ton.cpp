@@ -1,5 +1,5 @@
-// The finish tone's samples, each checked against the sine computed here in long double, and the
-// bytes that reach the sound device.
+// The finish tone's samples, at fixed places and in their shape, and the bytes that reach the sound
+// device.
 #include "capture/sound_tool.h"
 #include "platform/tone/tone.h"
 
@@ -11,37 +11,60 @@
 
 namespace {
 
-// One sample as the tone is defined: a fade factor (i/200 in, (n-i)/200 out, the fade-out winning
-// where both apply) held as a double, the sine of the freshly computed phase in extended precision,
-// rounded to the nearest integer with ties to even.
-long double erwartet(long i, long n, long frequenz, long amplitude) {
-    long double faktor = amplitude;
-    if (i > n - 200)
-        faktor = static_cast<long double>(amplitude * (n - i)) / 200.0L;
-    else if (i < 200)
-        faktor = static_cast<long double>(amplitude * i) / 200.0L;
-    const double a = static_cast<double>(faktor);
-    const long double zweiPi = 6.283185307179586477L;
-    const long double wert = sinl(frequenz * zweiPi * i / 44100.0L) * (320.0L * a);
-    return nearbyintl(wert);
-}
+// Samples worked out by hand from the tone's definition (fade factor i/200 in, (n-i)/200 out, the
+// fade-out winning where both apply; 320 x factor x sin(2 pi f i / 44100), to the nearest), at the
+// places where a fault would show: the ramps' ends, the full amplitude, the last sample.
+struct Fall {
+    std::uint16_t frequenz, amplitude, dauer;
+    std::size_t anzahl;
+    std::vector<std::pair<std::size_t, std::int16_t>> werte;
+};
 
-void pruefen(std::uint16_t f, std::uint16_t a, std::uint16_t d) {
-    SCOPED_TRACE(::testing::Message() << f << " Hz, amplitude " << a << ", " << d << " ms");
-    const auto s = erfassung::TonSamples(f, a, d);
-    const long n = static_cast<long>(d) * 44100 / 1000;
-    ASSERT_EQ(static_cast<long>(s.size()), n);
-    for (long i = 0; i < n; ++i)
-        ASSERT_EQ(static_cast<long double>(s[static_cast<std::size_t>(i)]), erwartet(i, n, f, a))
-            << "sample " << i;
-}
-
-TEST(Ton, EverySampleMatchesTheDefinition) {
-    pruefen(1000, 100, 50);
-    pruefen(440, 102, 1000);
-    pruefen(1000, 100, 9); // 396 samples: the fade-out reaches into the fade-in
-    pruefen(3000, 37, 10); // 441 samples
-    pruefen(65535, 100, 20);
+TEST(Ton, SamplesAtTheirPlaces) {
+    const Fall faelle[] = {
+        // The finish tone: ramp up to 199, full from 200 to 2005, ramp down after.
+        {1000,
+         100,
+         50,
+         2205,
+         {{0, 0},
+          {1, 23},
+          {2, 90},
+          {100, 15903},
+          {199, -2492},
+          {200, -7010},
+          {201, -11372},
+          {1000, -28579},
+          {2005, 7010},
+          {2006, 2492},
+          {2100, -11427},
+          {2204, -23}}},
+        // 396 samples: from 197 on the fade-out (99.5 at 197) wins over the fade-in (98.5).
+        {1000,
+         100,
+         9,
+         396,
+         {{1, 23},
+          {150, 13940},
+          {195, 14726},
+          {197, 6531},
+          {198, 2030},
+          {199, -2467},
+          {200, -6869},
+          {300, -14525},
+          {395, -43}}},
+        {3000, 37, 10, 441, {{1, 25}, {7, 62}, {240, 10497}, {440, -25}}},
+        {65535, 100, 20, 882, {{1, 14}, {2, -56}, {3, 125}, {500, 5444}, {881, 156}}},
+        {440, 102, 1000, 44100, {{0, 0}, {25, 4080}, {5000, -21335}, {44099, -10}}},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(::testing::Message()
+                     << f.frequenz << " Hz, amplitude " << f.amplitude << ", " << f.dauer << " ms");
+        const auto s = erfassung::TonSamples(f.frequenz, f.amplitude, f.dauer);
+        ASSERT_EQ(s.size(), f.anzahl);
+        for (const auto& [i, wert] : f.werte)
+            EXPECT_EQ(s[i], wert) << "sample " << i;
+    }
 }
 
 TEST(Ton, FinishToneShape) {

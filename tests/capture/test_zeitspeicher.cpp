@@ -57,9 +57,16 @@ TEST(Hilfen, RunTimeTextShowsAFinishBeforeItsStartAsNegative) {
     EXPECT_EQ(erfassung::laufzeitText(std::nan("")), QStringLiteral("00:00:00:000"));
 }
 
+// The backup's name on a German system: a comma before the five decimals; a point elsewhere.
 TEST(Hilfen, DayNumberHasFiveDecimalsAndTheLocaleSeparator) {
-    const QString t = erfassung::tagesnummer(dz(2024, 5, 18, 12, 0, 0, 0));
-    EXPECT_EQ(t, QStringLiteral("45430") + QLocale().decimalPoint() + QStringLiteral("50000"));
+    const QLocale vorher;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const QString deutsch = erfassung::tagesnummer(dz(2024, 5, 18, 12, 0, 0, 0));
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const QString englisch = erfassung::tagesnummer(dz(2024, 5, 18, 18, 0, 0, 0));
+    QLocale::setDefault(vorher);
+    EXPECT_EQ(deutsch, QStringLiteral("45430,50000"));
+    EXPECT_EQ(englisch, QStringLiteral("45430.75000"));
 }
 
 TEST(Hilfen, ListSplitting) {
