@@ -32,7 +32,11 @@
 #include "manager/printing/laufreports.h"
 #endif
 
-ProgrammObjekte::ProgrammObjekte() {
+namespace {
+
+// The data module and the windows, in the start order, each with what its creation brings along
+// (key routing rows, menu items enabled, printers).
+void fensterAnlegen() {
     // 1 DM: the data directory is the current directory; both tables open exclusively.
     auto* dm = new TDM();
     ui::zeigen(dm->DataModuleCreate());
@@ -41,10 +45,8 @@ ProgrammObjekte::ProgrammObjekte() {
     FrmLaufMain = new TFrmLaufMain();
     TastenVerteilung& tasten = *FrmLaufMain->Tasten;
 
-    // 3 FrmLaufTeilnehmer: loads the place and club lists. Its items of windows still to come
-    // stay disabled with the main window's hint.
+    // 3 FrmLaufTeilnehmer: loads the place and club lists.
     FrmLaufTeilnehmer = new TFrmLaufTeilnehmer(FrmLaufMain);
-    FrmLaufTeilnehmer->NichtVerfuegbar(TFrmLaufMain::nochNichtVerfuegbar());
     FrmLaufMain->Freigeben(FrmLaufMain->TeilnehmerErfassen);
     tasten.TeilnehmerFenster(FrmLaufTeilnehmer, [] { FrmLaufTeilnehmer->KategorienFiltern(); });
 
@@ -80,11 +82,9 @@ ProgrammObjekte::ProgrammObjekte() {
     QObject::connect(FrmLaufMain->Diplome, &QAction::triggered, FrmLaufMain,
                      [] { ui::befehl([] { FrmLaufMain->DiplomeClick(); }, FrmLaufMain); });
     FrmLaufMain->Freigeben(FrmLaufMain->Diplome);
-    FrmLaufTeilnehmer->Freigeben(FrmLaufTeilnehmer->DruckenDiplom);
 
     // 11 FrmLaufMemo: the memo tool of the participant window.
     FrmLaufMemo = new TFrmLaufMemo(FrmLaufTeilnehmer);
-    FrmLaufTeilnehmer->Freigeben(FrmLaufTeilnehmer->DienstMemo);
 
     // 12 FrmLaufMeldung: F1 to F4 press its four review buttons while it is active.
     FrmLaufMeldung = new TFrmLaufMeldung(FrmLaufMain);
@@ -128,8 +128,6 @@ ProgrammObjekte::ProgrammObjekte() {
         });
         FrmLaufMain->Freigeben(punkt);
     }
-    FrmLaufTeilnehmer->Freigeben(FrmLaufTeilnehmer->DruckenStartnummer);
-    FrmLaufTeilnehmer->Freigeben(FrmLaufTeilnehmer->StartnummerDrucken);
 
     // 17 FrmSucheMemoText
     FrmSucheMemoText = new TFrmSucheMemoText(FrmLaufMain);
@@ -137,8 +135,10 @@ ProgrammObjekte::ProgrammObjekte() {
 
     // 18 FrmLaufHandeingabe (Esc does not close it).
     FrmLaufHandeingabe = new TFrmLaufHandeingabe(FrmLaufMain);
+}
 
-    // Menu "Laufzeiten".
+// The menu "Laufzeiten" of the main window.
+void laufzeitenVerbinden() {
     laufzeiten::StartnummernPruefen = [](laufzeiten::Pruefanlass anlass) {
         return FrmDoppelteStartnummer->StartnummernPruefen(
             anlass == laufzeiten::Pruefanlass::Einlesen ? TFrmDoppelteStartnummer::Anlass::LaufzeitenEinlesen
@@ -154,7 +154,10 @@ ProgrammObjekte::ProgrammObjekte() {
                          [befehl] { ui::befehl([befehl] { (FrmLaufMain->*befehl)(); }, FrmLaufMain); });
         FrmLaufMain->Freigeben(punkt);
     }
+}
 
+// The windows that Esc closes, each with the way it closes.
+void escZeilen(TastenVerteilung& tasten) {
     // Esc rows, in their order: participant window, category window, start-number print window,
     // category selection, memo tool, registration import, diploma window, start-number search,
     // name search, duplicate start-number report (each added with its window), then these two.
@@ -177,6 +180,14 @@ ProgrammObjekte::ProgrammObjekte() {
     tasten.EscZiel(FrmDoppelteStartnummer, [] { FrmDoppelteStartnummer->close(); });
     tasten.EscZiel(FrmLaufDatenTest, [] { FrmLaufDatenTest->hide(); });
     tasten.EscZiel(FrmLaufInfo, [] { FrmLaufInfo->close(); });
+}
+
+} // namespace
+
+ProgrammObjekte::ProgrammObjekte() {
+    fensterAnlegen();
+    laufzeitenVerbinden();
+    escZeilen(*FrmLaufMain->Tasten);
 }
 
 ProgrammObjekte::~ProgrammObjekte() {
