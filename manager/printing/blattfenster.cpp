@@ -6,6 +6,7 @@
 #include "platform/report/report.h"
 #include "platform/text/fehler.h"
 #include "platform/ui/befehl.h"
+#include "platform/ui/dialograhmen.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -107,10 +108,8 @@ QImage bildLesen(const QString& pfad) {
 // --- the window ----------------------------------------------------------------------------------
 
 EditorFenster::EditorFenster(QWidget* parent, const QString& name, const QString& titel, int zeilen)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      cbZeile(zeilen), edPosX(zeilen), edPosY(zeilen), lbZeile(zeilen) {
-    setObjectName(name);
-    setWindowTitle(titel);
+    : QDialog(parent), cbZeile(zeilen), edPosX(zeilen), edPosY(zeilen), lbZeile(zeilen) {
+    ui::fensterKopf(this, name, titel);
     DruckerWaehlen = [this]() -> QPrinter* {
         return rpt::printDialog(this) ? &rpt::currentPrinter() : nullptr;
     };
@@ -123,12 +122,11 @@ EditorFenster::zeilenAufbauen(const std::vector<int>& folge, const char* const* 
     auto* aussen = new QVBoxLayout(this);
     aussen->setContentsMargins(16, 8, 16, 16);
 
-    MainMenu = new QMenuBar(this);
+    const ui::SchliessenMenue menue = ui::schliessenMenue(
+        this, aussen, [this] { FensterschliessenClick(); }, QStringLiteral("Fensterschliessen"));
+    MainMenu = menue.leiste;
     MainMenu->setObjectName(QStringLiteral("MainMenu"));
-    Fensterschliessen = MainMenu->addAction(QStringLiteral("Fenster schliessen"));
-    Fensterschliessen->setObjectName(QStringLiteral("Fensterschliessen"));
-    aussen->setMenuBar(MainMenu);
-    connect(Fensterschliessen, &QAction::triggered, this, [this] { FensterschliessenClick(); });
+    Fensterschliessen = menue.schliessen;
 
     rbTextLinks = new QRadioButton(QStringLiteral("Ausrichtung Text und Grafik linksbündig bei PosX"), this);
     rbTextLinks->setObjectName(QStringLiteral("rbTextLinks"));

@@ -21,6 +21,7 @@
 #include "platform/text/fehler.h"
 #include "platform/text/systemfehler.h"
 #include "platform/ui/befehl.h"
+#include "platform/ui/dialograhmen.h"
 #include "platform/ui/fensterkuerzel.h"
 #include "platform/ui/messagebox.h"
 
@@ -143,10 +144,7 @@ void TFrmLaufTeilnehmer::done(int result) {
 
 void TFrmLaufTeilnehmer::keyPressEvent(QKeyEvent* event) {
     // Esc is the key routing's: it closes this window once through FensterschliessenClick.
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
+    if (ui::escUebergehen(event)) return;
     QDialog::keyPressEvent(event);
 }
 

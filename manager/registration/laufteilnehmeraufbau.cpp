@@ -8,6 +8,7 @@
 #include "platform/dbui/dbui.h"
 #include "platform/table/table.h"
 #include "platform/ui/befehl.h"
+#include "platform/ui/dialograhmen.h"
 #include "platform/ui/fensterkuerzel.h"
 
 #include <QAction>
@@ -78,9 +79,7 @@ constexpr int reihenAbstand = 74;
 } // namespace
 
 TFrmLaufTeilnehmer::TFrmLaufTeilnehmer(QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("FrmLaufTeilnehmer"));
-    setWindowTitle(QStringLiteral("Teilnehmererverwaltung"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    ui::fensterKopf(this, QStringLiteral("FrmLaufTeilnehmer"), QStringLiteral("Teilnehmererverwaltung"));
     resize(980, 810);
 
     auto* aussen = new QVBoxLayout(this);
