@@ -1,8 +1,9 @@
 #pragma once
-// What the layout-driven sheets share (start-number sheets now, diplomas with the same
-// machinery): the fonts of the layout lines with their INI form, the ordered key lists of an INI
-// section, the page model that maps whole-number positions onto the printable area, the checked
-// conversion of the position texts, and the drawing of one text, picture or barcode element.
+// What the layout-driven sheets share (start-number sheets and diplomas): the fonts of the layout
+// lines with their INI form, the ordered key lists of an INI section, the parts every layout has,
+// the heading and range a print command reads, the page model that maps whole-number positions
+// onto the printable area, the checked conversion of the position texts, and the drawing of one
+// text, picture or barcode element.
 //
 // No widgets here: the editor windows hold the layout in their controls and hand it over as the
 // structs below; tests and the benchmark paint sheets without a window.
