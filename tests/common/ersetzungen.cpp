@@ -16,7 +16,10 @@ Ersetzungen::Ersetzungen(const QString& datei) : m_name(QFileInfo(datei).fileNam
     m_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (m_fd < 0) throw std::runtime_error(std::string("inotify_init1: ") + std::strerror(errno));
     const QByteArray verzeichnis = QFile::encodeName(QFileInfo(datei).absolutePath());
-    if (inotify_add_watch(m_fd, verzeichnis.constData(), IN_MOVED_TO) < 0) {
+    // The kernel folds an event into the one before it when both are alike and that one has not
+    // been read yet: back-to-back renames onto the file would count once. The rename's other half
+    // (IN_MOVED_FROM, the temporary file) stands between each two of them.
+    if (inotify_add_watch(m_fd, verzeichnis.constData(), IN_MOVED_FROM | IN_MOVED_TO) < 0) {
         const int err = errno;
         ::close(m_fd);
         throw std::runtime_error(std::string("inotify_add_watch: ") + std::strerror(err));

@@ -237,8 +237,10 @@ TEST_F(IniTest, BatchWritesTheFileOnceWithTheSameBytes) {
         f.writeInteger(QStringLiteral("wettkampf"), QStringLiteral("runde"), 7);
         f.deleteKey(QStringLiteral("Diplom"), QStringLiteral("Zeile3"));
     };
+    testutil::Ersetzungen ersetzungenEinzeln(einzeln);
     ini::IniFile e(einzeln);
     schreiben(e);
+    EXPECT_EQ(ersetzungenEinzeln.neue(), 62); // one rewrite per write, as before
 
     testutil::Ersetzungen ersetzungen(path());
     ini::IniFile f(path());
