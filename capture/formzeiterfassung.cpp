@@ -95,7 +95,30 @@ TFormZeiterfassung::~TFormZeiterfassung() {
 void TFormZeiterfassung::bauen() {
     setWindowTitle(QStringLiteral("Kembrosa"));
     setObjectName(QStringLiteral("FormZeiterfassung"));
+    menueBauen();
 
+    auto* mitte = new QWidget(this);
+    setCentralWidget(mitte);
+    const QFont basis = font();
+    startBauen(mitte, basis);
+    einlaufBauen(mitte, basis);
+    teilnehmerBauen(mitte, basis);
+    fussBauen(mitte, basis);
+    wartenBauen(mitte, basis);
+
+    setFixedSize(1000, 751);
+    if (const QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
+
+    TimerStartuebernahme = new QTimer(this);
+    TimerStartuebernahme->setInterval(1000);
+
+    TableTeilnehmer = new tbl::Table(this);
+    TableKategorien = new tbl::Table(this);
+
+    befehleVerbinden();
+}
+
+void TFormZeiterfassung::menueBauen() {
     auto* datei = menuBar()->addMenu(QStringLiteral("Datei"));
     DateiDBaktualisieren = datei->addAction(QStringLiteral("Datenbank aktualisieren"));
     DateiBeenden = datei->addAction(QStringLiteral("Programm beenden"));
@@ -103,11 +126,11 @@ void TFormZeiterfassung::bauen() {
             [this] { ui::befehl([this] { DateiDBaktualisierenClick(); }, this); });
     connect(DateiBeenden, &QAction::triggered, this,
             [this] { ui::befehl([this] { DateiBeendenClick(); }, this); });
+}
 
-    auto* mitte = new QWidget(this);
-    setCentralWidget(mitte);
-    const QFont basis = font();
-
+// The top: the start button, the start time and its category, the version and the warning that
+// a finish could not be written.
+void TFormZeiterfassung::startBauen(QWidget* mitte, const QFont& basis) {
     btStart = new QPushButton(QStringLiteral("&Start"), mitte);
     btStart->setGeometry(16, 12, 150, 56);
     btStart->setFont(fett(basis, 16));
@@ -141,7 +164,11 @@ void TFormZeiterfassung::bauen() {
         QStringLiteral("QLabel { background: #d00000; color: white; padding: 4px; }"));
     lbSchreibwarnung->hide();
     lbSchreibwarnung->installEventFilter(this);
+}
 
+// The left column: the number box and the finish button, the last finish's scratch fields and the
+// history of the finishes.
+void TFormZeiterfassung::einlaufBauen(QWidget* mitte, const QFont& basis) {
     edStartnummer = new QLineEdit(mitte);
     edStartnummer->setGeometry(16, 134, 230, 60);
     edStartnummer->setFont(fett(basis, 26));
@@ -172,7 +199,10 @@ void TFormZeiterfassung::bauen() {
     MemoHistory->setFocusPolicy(Qt::ClickFocus);
     MemoHistory->setFont(fett(basis, 10));
     navy(MemoHistory);
+}
 
+// The right column: the database switch and the participant of the number typed.
+void TFormZeiterfassung::teilnehmerBauen(QWidget* mitte, const QFont& basis) {
     cbActivateDatabase = new QCheckBox(QStringLiteral("Datenbank aktivieren"), mitte);
     cbActivateDatabase->setGeometry(500, 134, 220, 24);
     lbTeilnehmerzahl = new QLabel(mitte);
@@ -205,7 +235,10 @@ void TFormZeiterfassung::bauen() {
         p.setColor(QPalette::Text, QColor(0, 0, 255));
         MemoTeilnehmer->setPalette(p);
     }
+}
 
+// The bottom row: the export, its file name, the tone and the emptying of the store.
+void TFormZeiterfassung::fussBauen(QWidget* mitte, const QFont& basis) {
     btZeitenSpeichern = new QPushButton(QStringLiteral("&Zeiten exportieren"), mitte);
     btZeitenSpeichern->setGeometry(16, 646, 180, 36);
     lbZeitfileSave = new QLabel(QStringLiteral("Filename"), mitte);
@@ -228,7 +261,9 @@ void TFormZeiterfassung::bauen() {
     lbTonhinweis->hide();
     btSpeicherInitialisieren = new QPushButton(QStringLiteral("Speicher &initialisieren"), mitte);
     btSpeicherInitialisieren->setGeometry(814, 646, 170, 36);
+}
 
+void TFormZeiterfassung::wartenBauen(QWidget* mitte, const QFont& basis) {
     PanelWarten = new QLabel(QStringLiteral("Daten werden kopiert bitte warten..."), mitte);
     PanelWarten->setGeometry(300, 300, 400, 90);
     PanelWarten->setAlignment(Qt::AlignCenter);
@@ -242,16 +277,9 @@ void TFormZeiterfassung::bauen() {
         PanelWarten->setPalette(p);
     }
     PanelWarten->hide();
+}
 
-    setFixedSize(1000, 751);
-    if (const QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
-
-    TimerStartuebernahme = new QTimer(this);
-    TimerStartuebernahme->setInterval(1000);
-
-    TableTeilnehmer = new tbl::Table(this);
-    TableKategorien = new tbl::Table(this);
-
+void TFormZeiterfassung::befehleVerbinden() {
     connect(btStart, &QPushButton::clicked, this, [this] { ui::befehl([this] { btStartClick(); }, this); });
     connect(btEinlauf, &QPushButton::clicked, this,
             [this] { ui::befehl([this] { btEinlaufClick(); }, this); });

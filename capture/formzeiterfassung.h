@@ -113,7 +113,14 @@ protected:
 private:
     void FormCreate();
     void FormActivate();
-    void bauen();
+    void bauen(); // the window, piece by piece:
+    void menueBauen();
+    void startBauen(QWidget* mitte, const QFont& basis);
+    void einlaufBauen(QWidget* mitte, const QFont& basis);
+    void teilnehmerBauen(QWidget* mitte, const QFont& basis);
+    void fussBauen(QWidget* mitte, const QFont& basis);
+    void wartenBauen(QWidget* mitte, const QFont& basis);
+    void befehleVerbinden();
     void eingabeUebernehmen();
     void historieZeile(const QString& zeile);
     void historieLeeren();

@@ -87,6 +87,9 @@ void lesen(const ini::IniFile& datei, const QString& abschnitt, const std::vecto
 }
 
 void schreiben(ini::IniFile& datei, const QString& abschnitt, const std::vector<IniEintrag>& eintraege) {
+    // One rewrite of the file for the whole section: a close of a layout window writes it once,
+    // and a failure leaves all of the section as it was.
+    ini::IniFile::Batch stapel(datei);
     for (const IniEintrag& e : eintraege) {
         switch (e.art) {
         case IniEintrag::Art::Text:
@@ -100,6 +103,7 @@ void schreiben(ini::IniFile& datei, const QString& abschnitt, const std::vector<
             break;
         }
     }
+    stapel.commit();
 }
 
 void textZeileEintraege(std::vector<IniEintrag>& eintraege, int k, Zeile& zeile) {
@@ -133,6 +137,42 @@ int ganzeZahl(const QString& eingabe, const QString& wert, const QString& zeile)
         QStringLiteral("'%1' ist kein gültiger Integerwert: %2 muss eine ganze Zahl sein (%3).\r"
                        "Es wurde nichts gedruckt.")
             .arg(eingabe, wert, zeile));
+}
+
+void kopfEintraege(std::vector<IniEintrag>& eintraege, const LayoutTeile& teile) {
+    eintraege.push_back(IniEintrag::wahr(QStringLiteral("Zentriert"), *teile.zentriert));
+    eintraege.push_back(IniEintrag::text(QStringLiteral("Start"), *teile.start));
+    eintraege.push_back(IniEintrag::text(QStringLiteral("Stop"), *teile.stop));
+}
+
+void bildEintraege(std::vector<IniEintrag>& eintraege, const LayoutTeile& teile) {
+    const QString n = QString::number(teile.bildZeile);
+    Zeile& bild = teile.zeilen[teile.bildZeile];
+    eintraege.push_back(IniEintrag::text(QStringLiteral("Caption") + n, *teile.bild));
+    eintraege.push_back(IniEintrag::text(QStringLiteral("PosX") + n, bild.posX));
+    eintraege.push_back(IniEintrag::text(QStringLiteral("PosY") + n, bild.posY));
+    eintraege.push_back(IniEintrag::text(QStringLiteral("Wide") + n, *teile.bildBreite));
+    eintraege.push_back(IniEintrag::text(QStringLiteral("High") + n, *teile.bildHoehe));
+    eintraege.push_back(IniEintrag::wahr(QStringLiteral("Zeile") + n, bild.sichtbar));
+}
+
+bool gleich(const LayoutTeile& a, const LayoutTeile& b) {
+    if (a.anzahl != b.anzahl || a.bildZeile != b.bildZeile) return false;
+    for (int k = 0; k < a.anzahl; ++k) {
+        const Zeile& x = a.zeilen[k];
+        const Zeile& y = b.zeilen[k];
+        if (x.sichtbar != y.sichtbar || x.posX != y.posX || x.posY != y.posY) return false;
+        if (k != a.bildZeile && !(x.schrift == y.schrift)) return false;
+    }
+    return *a.zentriert == *b.zentriert && *a.start == *b.start && *a.stop == *b.stop && *a.bild == *b.bild &&
+           *a.bildBreite == *b.bildBreite && *a.bildHoehe == *b.bildHoehe;
+}
+
+Bereich bereich(const QString& von, const QString& bis, const QString& wo) {
+    Bereich b;
+    b.von = ganzeZahl(von, QStringLiteral("\"von\""), wo);
+    b.bis = ganzeZahl(bis, QStringLiteral("\"bis\""), wo);
+    return b;
 }
 
 // --- drawing -------------------------------------------------------------------------------------

@@ -1,8 +1,9 @@
 #pragma once
-// What the layout-driven sheets share (start-number sheets now, diplomas with the same
-// machinery): the fonts of the layout lines with their INI form, the ordered key lists of an INI
-// section, the page model that maps whole-number positions onto the printable area, the checked
-// conversion of the position texts, and the drawing of one text, picture or barcode element.
+// What the layout-driven sheets share (start-number sheets and diplomas): the fonts of the layout
+// lines with their INI form, the ordered key lists of an INI section, the parts every layout has,
+// the heading and range a print command reads, the page model that maps whole-number positions
+// onto the printable area, the checked conversion of the position texts, and the drawing of one
+// text, picture or barcode element.
 //
 // No widgets here: the editor windows hold the layout in their controls and hand it over as the
 // structs below; tests and the benchmark paint sheets without a window.
@@ -71,7 +72,8 @@ struct IniEintrag {
 };
 
 // Reads every key into its field / writes every field in list order (booleans as 1 or 0, texts
-// as they stand). Writing throws ini::IniWriteError when the file cannot be written.
+// as they stand), in one rewrite of the file. Writing throws ini::IniWriteError when the file
+// cannot be written; the file then holds none of the new values.
 void lesen(const ini::IniFile& datei, const QString& abschnitt, const std::vector<IniEintrag>& eintraege);
 void schreiben(ini::IniFile& datei, const QString& abschnitt, const std::vector<IniEintrag>& eintraege);
 
@@ -86,6 +88,44 @@ struct Zeile {
 
 // The seven keys FontName<k>, FontSize<k>, FontColor<k>, FontStyle<k>, PosX<k>, PosY<k>, Zeile<k>.
 void textZeileEintraege(std::vector<IniEintrag>& eintraege, int k, Zeile& zeile);
+
+// What the layouts of every editor hold beside their own settings, pointing into a layout struct:
+// the alignment, the range, the lines (the picture's without a font) and the picture's file and
+// its printed size. The editor windows read and set these through one piece of code.
+struct LayoutTeile {
+    bool* zentriert = nullptr;
+    QString* start = nullptr;
+    QString* stop = nullptr;
+    Zeile* zeilen = nullptr;
+    int anzahl = 0;
+    int bildZeile = 0;
+    QString* bild = nullptr;       // the picture file's path (Caption<k>)
+    QString* bildBreite = nullptr; // Wide<k>, printer pixels
+    QString* bildHoehe = nullptr;  // High<k>
+};
+// The keys Zentriert, Start, Stop; and the six keys of the picture line k: Caption<k>, PosX<k>,
+// PosY<k>, Wide<k>, High<k>, Zeile<k>.
+void kopfEintraege(std::vector<IniEintrag>& eintraege, const LayoutTeile& teile);
+void bildEintraege(std::vector<IniEintrag>& eintraege, const LayoutTeile& teile);
+// The two layouts' shared parts are equal (the picture line's unused font not compared).
+bool gleich(const LayoutTeile& a, const LayoutTeile& b);
+
+// --- what a print command reads beside the layout ------------------------------------------------
+
+// What every sheet prints beside its own data: the competition's organizer, title and date.
+struct Kopf {
+    QString veranstalter;
+    QString titel;
+    QString datum;
+};
+
+// The range of an editor's edits "von" and "bis" (start numbers or ranks), both ends included.
+struct Bereich {
+    qint32 von = 1;
+    qint32 bis = 0;
+};
+// Both texts as whole numbers; plat::Fehler naming `wo` (the range's caption) when either is none.
+Bereich bereich(const QString& von, const QString& bis, const QString& wo);
 
 // --- page model ----------------------------------------------------------------------------------
 

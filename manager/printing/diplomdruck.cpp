@@ -43,11 +43,7 @@ DruckLayout druckLayout(const DiplomLayout& layout, const QImage& bild) {
 }
 
 Bereich bereich(const QString& von, const QString& bis) {
-    const QString wo = QStringLiteral("Diplome für folgende Platzierungen");
-    Bereich b;
-    b.von = blatt::ganzeZahl(von, QStringLiteral("\"von\""), wo);
-    b.bis = blatt::ganzeZahl(bis, QStringLiteral("\"bis\""), wo);
-    return b;
+    return blatt::bereich(von, bis, QStringLiteral("Diplome für folgende Platzierungen"));
 }
 
 QString zeilenText(int k, const Kopf& kopf, const DiplomDaten& d) {

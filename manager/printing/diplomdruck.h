@@ -20,7 +20,6 @@
 // overlap, and every text covers the picture.
 #include "manager/printing/blattlayout.h"
 #include "manager/printing/diplomlayout.h"
-#include "manager/printing/startnummerndruck.h"
 
 #include <QImage>
 #include <QString>
@@ -49,14 +48,11 @@ struct DruckLayout {
 DruckLayout druckLayout(const DiplomLayout& layout, const QImage& bild);
 
 // The ranks "von" and "bis" as whole numbers; plat::Fehler when either is none.
-struct Bereich {
-    qint32 von = 1;
-    qint32 bis = 0;
-};
+using Bereich = blatt::Bereich;
 Bereich bereich(const QString& von, const QString& bis);
 
 // What every diploma prints beside the participant: organizer, title and date, as on the sheets.
-using Kopf = startnummern::Kopf;
+using Kopf = blatt::Kopf;
 
 struct DiplomDaten {
     QString vorname;

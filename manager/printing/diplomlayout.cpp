@@ -15,33 +15,24 @@ DiplomLayout::DiplomLayout() {
 }
 
 std::vector<blatt::IniEintrag> DiplomLayout::eintraege() {
-    using blatt::IniEintrag;
-    std::vector<IniEintrag> e;
+    const blatt::LayoutTeile t = teile();
+    std::vector<blatt::IniEintrag> e;
     e.reserve(58);
-    e.push_back(IniEintrag::wahr(QStringLiteral("Zentriert"), zentriert));
-    e.push_back(IniEintrag::text(QStringLiteral("Start"), start));
-    e.push_back(IniEintrag::text(QStringLiteral("Stop"), stop));
+    blatt::kopfEintraege(e, t);
     for (int k = 0; k < TextZeilen; ++k)
         blatt::textZeileEintraege(e, k, zeilen[k]);
-    blatt::Zeile& bild = zeilen[BildZeile];
-    e.push_back(IniEintrag::text(QStringLiteral("Caption7"), caption7));
-    e.push_back(IniEintrag::text(QStringLiteral("PosX7"), bild.posX));
-    e.push_back(IniEintrag::text(QStringLiteral("PosY7"), bild.posY));
-    e.push_back(IniEintrag::text(QStringLiteral("Wide7"), wide7));
-    e.push_back(IniEintrag::text(QStringLiteral("High7"), high7));
-    e.push_back(IniEintrag::wahr(QStringLiteral("Zeile7"), bild.sichtbar));
+    blatt::bildEintraege(e, t);
     return e;
 }
 
+blatt::LayoutTeile DiplomLayout::teile() {
+    return {&zentriert, &start, &stop, zeilen.data(), Zeilen, BildZeile, &caption7, &wide7, &high7};
+}
+
 bool DiplomLayout::operator==(const DiplomLayout& o) const {
-    for (int k = 0; k < Zeilen; ++k) {
-        const blatt::Zeile& a = zeilen[k];
-        const blatt::Zeile& b = o.zeilen[k];
-        if (a.sichtbar != b.sichtbar || a.posX != b.posX || a.posY != b.posY) return false;
-        if (k != BildZeile && !(a.schrift == b.schrift)) return false;
-    }
-    return zentriert == o.zentriert && start == o.start && stop == o.stop && caption7 == o.caption7 &&
-           wide7 == o.wide7 && high7 == o.high7;
+    DiplomLayout a = *this; // teile() points into non-const fields
+    DiplomLayout b = o;
+    return blatt::gleich(a.teile(), b.teile());
 }
 
 DiplomLayout layoutLaden(const ini::IniFile& datei) {

@@ -40,6 +40,8 @@ struct DiplomLayout {
 
     // The 58 keys in the order they are written, bound to the fields of this struct.
     std::vector<blatt::IniEintrag> eintraege();
+    // The parts every editor shares, pointing into this struct.
+    blatt::LayoutTeile teile();
 
     bool operator==(const DiplomLayout&) const;
 };

@@ -43,10 +43,7 @@ DruckLayout druckLayout(const StartnummernLayout& layout, const QImage& bild) {
 }
 
 Bereich bereich(const QString& von, const QString& bis, Modus modus) {
-    const QString wo = QStringLiteral("Startnummernbereich");
-    Bereich b;
-    b.von = blatt::ganzeZahl(von, QStringLiteral("\"von\""), wo);
-    b.bis = blatt::ganzeZahl(bis, QStringLiteral("\"bis\""), wo);
+    const Bereich b = blatt::bereich(von, bis, QStringLiteral("Startnummernbereich"));
     // Numbers of 0 and below never get a sheet; above the highest number a reserve range would
     // only run for a long time over numbers nobody can be given.
     if (modus == Modus::Reserve && b.bis > HoechsteNummer && b.bis >= b.von)

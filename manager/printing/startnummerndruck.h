@@ -52,18 +52,11 @@ DruckLayout druckLayout(const StartnummernLayout& layout, const QImage& bild);
 
 // The range of the edits "von" and "bis" as whole numbers; plat::Fehler when either is none, or
 // when reserve sheets would go beyond HoechsteNummer.
-struct Bereich {
-    qint32 von = 1;
-    qint32 bis = 0;
-};
+using Bereich = blatt::Bereich;
 Bereich bereich(const QString& von, const QString& bis, Modus modus);
 
 // What one sheet prints beside the layout.
-struct Kopf {
-    QString veranstalter;
-    QString titel;
-    QString datum;
-};
+using Kopf = blatt::Kopf;
 struct BlattDaten {
     qint64 nummer = 0;
     bool reserve = false; // no personal data, no category

@@ -15,36 +15,27 @@ StartnummernLayout::StartnummernLayout() {
 }
 
 std::vector<blatt::IniEintrag> StartnummernLayout::eintraege() {
-    using blatt::IniEintrag;
-    std::vector<IniEintrag> e;
+    const blatt::LayoutTeile t = teile();
+    std::vector<blatt::IniEintrag> e;
     e.reserve(66);
-    e.push_back(IniEintrag::wahr(QStringLiteral("Zentriert"), zentriert));
-    e.push_back(IniEintrag::text(QStringLiteral("Start"), start));
-    e.push_back(IniEintrag::text(QStringLiteral("Stop"), stop));
+    blatt::kopfEintraege(e, t);
     for (int k = 0; k <= 5; ++k)
         blatt::textZeileEintraege(e, k, zeilen[k]);
-    blatt::Zeile& bild = zeilen[BildZeile];
-    e.push_back(IniEintrag::text(QStringLiteral("Caption6"), caption6));
-    e.push_back(IniEintrag::text(QStringLiteral("PosX6"), bild.posX));
-    e.push_back(IniEintrag::text(QStringLiteral("PosY6"), bild.posY));
-    e.push_back(IniEintrag::text(QStringLiteral("Wide6"), wide6));
-    e.push_back(IniEintrag::text(QStringLiteral("High6"), high6));
-    e.push_back(IniEintrag::wahr(QStringLiteral("Zeile6"), bild.sichtbar));
+    blatt::bildEintraege(e, t);
     blatt::textZeileEintraege(e, 7, zeilen[7]);
     blatt::textZeileEintraege(e, 8, zeilen[8]);
-    e.push_back(IniEintrag::wahr(QStringLiteral("StartnumKat"), startnumKat));
+    e.push_back(blatt::IniEintrag::wahr(QStringLiteral("StartnumKat"), startnumKat));
     return e;
 }
 
+blatt::LayoutTeile StartnummernLayout::teile() {
+    return {&zentriert, &start, &stop, zeilen.data(), Zeilen, BildZeile, &caption6, &wide6, &high6};
+}
+
 bool StartnummernLayout::operator==(const StartnummernLayout& o) const {
-    for (int k = 0; k < Zeilen; ++k) {
-        const blatt::Zeile& a = zeilen[k];
-        const blatt::Zeile& b = o.zeilen[k];
-        if (a.sichtbar != b.sichtbar || a.posX != b.posX || a.posY != b.posY) return false;
-        if (k != BildZeile && !(a.schrift == b.schrift)) return false;
-    }
-    return zentriert == o.zentriert && start == o.start && stop == o.stop && caption6 == o.caption6 &&
-           wide6 == o.wide6 && high6 == o.high6 && startnumKat == o.startnumKat;
+    StartnummernLayout a = *this; // teile() points into non-const fields
+    StartnummernLayout b = o;
+    return blatt::gleich(a.teile(), b.teile()) && startnumKat == o.startnumKat;
 }
 
 StartnummernLayout layoutLaden(const ini::IniFile& datei) {

@@ -1,6 +1,7 @@
 #include "manager/registration/laufdoppeltestartnummer.h"
 
 #include "database/laufdatamodul.h"
+#include "platform/ui/dialograhmen.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -8,9 +9,8 @@
 TFrmDoppelteStartnummer* FrmDoppelteStartnummer = nullptr;
 
 TFrmDoppelteStartnummer::TFrmDoppelteStartnummer(QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("FrmDoppelteStartnummer"));
-    setWindowTitle(QStringLiteral("Meldung der doppelten Startnummernvergabe"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    ui::fensterKopf(this, QStringLiteral("FrmDoppelteStartnummer"),
+                    QStringLiteral("Meldung der doppelten Startnummernvergabe"));
     setFixedSize(815, 399);
 
     MemoDoppelteStartnummer = new QPlainTextEdit(this);

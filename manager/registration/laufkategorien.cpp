@@ -6,6 +6,7 @@
 #include "manager/registration/ruecksetzen.h"
 #include "platform/dbui/dbui.h"
 #include "platform/ui/befehl.h"
+#include "platform/ui/dialograhmen.h"
 #include "platform/ui/messagebox.h"
 
 #include <QMenuBar>
@@ -24,15 +25,15 @@ bool hatCode() {
 } // namespace
 
 TFrmLaufKategorien::TFrmLaufKategorien(QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("FrmLaufKategorien"));
-    setWindowTitle(QStringLiteral("Kategorienverwaltung"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    ui::fensterKopf(this, QStringLiteral("FrmLaufKategorien"), QStringLiteral("Kategorienverwaltung"));
 
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
-    auto* menue = new QMenuBar(this);
-    Fensterschliessen = menue->addAction(QStringLiteral("Fenster schliessen"));
-    Fensterschliessen->setObjectName(QStringLiteral("Fensterschliessen"));
+    const ui::SchliessenMenue rahmen = ui::schliessenMenue(
+        this, nullptr, [this] { ui::befehl([this] { FensterschliessenClick(); }, this); },
+        QStringLiteral("Fensterschliessen"));
+    QMenuBar* menue = rahmen.leiste;
+    Fensterschliessen = rahmen.schliessen;
     Drucken = menue->addAction(QStringLiteral("Auswahl der Kategorien"));
     Drucken->setObjectName(QStringLiteral("Drucken"));
     Datenloeschen = menue->addMenu(QStringLiteral("Daten löschen"));
@@ -63,8 +64,6 @@ TFrmLaufKategorien::TFrmLaufKategorien(QWidget* parent) : QDialog(parent) {
     auto befehl = [this](void (TFrmLaufKategorien::*fn)()) {
         return [this, fn] { ui::befehl([this, fn] { (this->*fn)(); }, this); };
     };
-    connect(Fensterschliessen, &QAction::triggered, this,
-            befehl(&TFrmLaufKategorien::FensterschliessenClick));
     connect(Drucken, &QAction::triggered, this, befehl(&TFrmLaufKategorien::DruckenClick));
     connect(StartzeitenLoeschen, &QAction::triggered, this,
             befehl(&TFrmLaufKategorien::StartzeitenLoeschenClick));

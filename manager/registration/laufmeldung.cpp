@@ -6,6 +6,7 @@
 #include "platform/text/fehler.h"
 #include "platform/text/systemfehler.h"
 #include "platform/ui/befehl.h"
+#include "platform/ui/dialograhmen.h"
 #include "platform/ui/messagebox.h"
 
 #include <QAction>
@@ -15,7 +16,6 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -79,18 +79,12 @@ template <typename F> void speichern(F&& setzen) {
 } // namespace
 
 TFrmLaufMeldung::TFrmLaufMeldung(QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("FrmLaufMeldung"));
-    setWindowTitle(QStringLiteral("Meldung automatisch erfassen"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    ui::fensterKopf(this, QStringLiteral("FrmLaufMeldung"), QStringLiteral("Meldung automatisch erfassen"));
 
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
     lay->setSpacing(0);
-    auto* menue = new QMenuBar(this);
-    FensterSchliessen = menue->addAction(QStringLiteral("Fenster schliessen"));
-    FensterSchliessen->setObjectName(QStringLiteral("FensterSchliessen"));
-    connect(FensterSchliessen, &QAction::triggered, this, [this] { FensterSchliessenClick(); });
-    lay->setMenuBar(menue);
+    FensterSchliessen = ui::schliessenMenue(this, lay, [this] { FensterSchliessenClick(); }).schliessen;
     auto* flaeche = new QWidget(this);
     flaeche->setFixedSize(370, 490);
     lay->addWidget(flaeche);

@@ -2,6 +2,7 @@
 
 #include "database/laufdatamodul.h"
 #include "platform/ui/befehl.h"
+#include "platform/ui/dialograhmen.h"
 #include "platform/ui/messagebox.h"
 
 #include <QAction>
@@ -19,19 +20,15 @@
 TFrmLaufMemo* FrmLaufMemo = nullptr;
 
 TFrmLaufMemo::TFrmLaufMemo(QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("FrmLaufMemo"));
-    setWindowTitle(QStringLiteral("Memofeld ergänzen / löschen"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    ui::fensterKopf(this, QStringLiteral("FrmLaufMemo"), QStringLiteral("Memofeld ergänzen / löschen"));
 
     auto* aussen = new QVBoxLayout(this);
     aussen->setContentsMargins(0, 0, 0, 0);
     aussen->setSpacing(0);
-    MainMenu = new QMenuBar(this);
+    const ui::SchliessenMenue menue = ui::schliessenMenue(this, aussen, [this] { FensterSchliessenClick(); });
+    MainMenu = menue.leiste;
     MainMenu->setObjectName(QStringLiteral("MainMenu"));
-    FensterSchliessen = MainMenu->addAction(QStringLiteral("Fenster schliessen"));
-    FensterSchliessen->setObjectName(QStringLiteral("FensterSchliessen"));
-    connect(FensterSchliessen, &QAction::triggered, this, [this] { FensterSchliessenClick(); });
-    aussen->setMenuBar(MainMenu);
+    FensterSchliessen = menue.schliessen;
 
     auto* flaeche = new QWidget(this);
     flaeche->setFixedSize(766, 270);
@@ -113,9 +110,6 @@ void TFrmLaufMemo::FensterSchliessenClick() {
 void TFrmLaufMemo::keyPressEvent(QKeyEvent* event) {
     // Esc is the key routing's (it closes the tool through FensterSchliessenClick); the dialog's
     // own Esc would be a second close.
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
+    if (ui::escUebergehen(event)) return;
     QDialog::keyPressEvent(event);
 }

@@ -2,11 +2,11 @@
 
 #include "database/laufdatamodul.h"
 #include "manager/registration/laufkategorien.h"
+#include "platform/ui/dialograhmen.h"
 
 #include <QCheckBox>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -22,18 +22,13 @@ constexpr int BoxHoehe = 20;
 } // namespace
 
 TFrmSelectKategorie::TFrmSelectKategorie(QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("FrmSelectKategorie"));
-    setWindowTitle(QStringLiteral("Kategorien für die gewählte Operation auswählen"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    ui::fensterKopf(this, QStringLiteral("FrmSelectKategorie"),
+                    QStringLiteral("Kategorien für die gewählte Operation auswählen"));
 
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
     lay->setSpacing(0);
-    auto* menue = new QMenuBar(this);
-    FensterSchliessen = menue->addAction(QStringLiteral("Fenster schliessen"));
-    FensterSchliessen->setObjectName(QStringLiteral("FensterSchliessen"));
-    connect(FensterSchliessen, &QAction::triggered, this, [this] { FensterSchliessenClick(); });
-    lay->setMenuBar(menue);
+    FensterSchliessen = ui::schliessenMenue(this, lay, [this] { FensterSchliessenClick(); }).schliessen;
 
     // The boxes stand at fixed places; boxes below the window are reached with the scroll bar.
     m_scroll = new QScrollArea(this);

@@ -2,6 +2,7 @@
 
 #include "database/laufdatamodul.h"
 #include "platform/text/buchstaben.h"
+#include "platform/ui/dialograhmen.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -13,9 +14,8 @@
 TFrmSucheMemoText* FrmSucheMemoText = nullptr;
 
 TFrmSucheMemoText::TFrmSucheMemoText(QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("FrmSucheMemoText"));
-    setWindowTitle(QStringLiteral("Filter anhand von Text im Informationsfeld"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    ui::fensterKopf(this, QStringLiteral("FrmSucheMemoText"),
+                    QStringLiteral("Filter anhand von Text im Informationsfeld"));
     setFixedSize(446, 227);
 
     Label1 =
@@ -90,9 +90,6 @@ void TFrmSucheMemoText::showEvent(QShowEvent* event) {
 void TFrmSucheMemoText::keyPressEvent(QKeyEvent* event) {
     // The dialog has no cancel: Esc does not close it (the caller would go on as after OK anyway,
     // but a half-typed filter should not vanish by a stray key).
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
+    if (ui::escUebergehen(event)) return;
     QDialog::keyPressEvent(event);
 }

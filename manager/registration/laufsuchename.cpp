@@ -1,4 +1,5 @@
 #include "manager/registration/laufsuchename.h"
+#include "platform/ui/dialograhmen.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -27,9 +28,7 @@ public:
 } // namespace
 
 TFrmSucheName::TFrmSucheName(QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("FrmSucheName"));
-    setWindowTitle(QStringLiteral("Suche Name"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    ui::fensterKopf(this, QStringLiteral("FrmSucheName"), QStringLiteral("Suche Name"));
     setFixedSize(330, 130);
 
     Label1 = new QLabel(QStringLiteral("Name"), this);
@@ -64,9 +63,6 @@ void TFrmSucheName::showEvent(QShowEvent* event) {
 
 void TFrmSucheName::keyPressEvent(QKeyEvent* event) {
     // Esc is the key routing's: it closes this dialog once, as cancelled.
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
+    if (ui::escUebergehen(event)) return;
     QDialog::keyPressEvent(event);
 }

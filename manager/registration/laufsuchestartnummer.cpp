@@ -1,6 +1,7 @@
 #include "manager/registration/laufsuchestartnummer.h"
 
 #include "manager/registration/teilnehmerlogik.h"
+#include "platform/ui/dialograhmen.h"
 #include "platform/ui/messagebox.h"
 
 #include <QKeyEvent>
@@ -11,9 +12,7 @@
 TFrmSucheStartnummer* FrmSucheStartnummer = nullptr;
 
 TFrmSucheStartnummer::TFrmSucheStartnummer(QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("FrmSucheStartnummer"));
-    setWindowTitle(QStringLiteral("Suche Startnummer"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    ui::fensterKopf(this, QStringLiteral("FrmSucheStartnummer"), QStringLiteral("Suche Startnummer"));
     setFixedSize(290, 120);
 
     Label1 = new QLabel(QStringLiteral("Startnummer:"), this);
@@ -66,9 +65,6 @@ void TFrmSucheStartnummer::showEvent(QShowEvent* event) {
 
 void TFrmSucheStartnummer::keyPressEvent(QKeyEvent* event) {
     // Esc is the key routing's: it closes this dialog once, as cancelled.
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
+    if (ui::escUebergehen(event)) return;
     QDialog::keyPressEvent(event);
 }

@@ -116,11 +116,6 @@ public:
     QFileDialog* SaveDialog = nullptr; // export; asks before it replaces a file
     QFileDialog* OpenDialog = nullptr; // import; only files that exist
 
-    // The items whose windows come later are disabled; this gives them the hint to show.
-    void NichtVerfuegbar(const QString& hinweis);
-    // Enables such an item once its command exists, with its own hint.
-    void Freigeben(QAction* punkt);
-
     // --- commands ------------------------------------------------------------------------------
     // Category lists to the participant's sex; nothing while the window is not shown.
     void KategorienFiltern();
@@ -171,8 +166,18 @@ protected:
 
 private:
     void FormActivate(); // the opening steps
+    // Construction (laufteilnehmeraufbau.cpp), piece by piece.
+    struct Formular;
+    QWidget* obenAufbauen();
+    void rasterAufbauen();
+    void dateiDialogeAufbauen();
     void menueAufbauen();
+    void befehleVerbinden();
     void panelAufbauen();
+    void personAufbauen(const Formular& f);
+    void startAufbauen(const Formular& f, int y);
+    void memoAufbauen(const Formular& f, int y);
+    void tabFolgeSetzen();
     void ansichtZeigen();
     // Hands the focused control's pending text to the record buffer, so that the close rule sees
     // what the user typed. False (after the control's message) when the text was refused.
@@ -183,7 +188,6 @@ private:
     // One list update: the box gets the new list first, then the file is written (plat::Fehler).
     void listeAktualisieren(bool orte);
 
-    QList<QAction*> m_spaeter; // items of windows that come later
     QStringList m_ortsliste;
     QStringList m_clubliste;
 };

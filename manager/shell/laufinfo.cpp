@@ -1,6 +1,7 @@
 #include "manager/shell/laufinfo.h"
 
 #include "manager/shell/laufmain.h"
+#include "platform/ui/dialograhmen.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -10,10 +11,7 @@
 TFrmLaufInfo* FrmLaufInfo = nullptr;
 
 TFrmLaufInfo::TFrmLaufInfo(QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("FrmLaufInfo"));
-    setWindowTitle(QStringLiteral("Info"));
-    // Only the close box in the title bar.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    ui::fensterKopf(this, QStringLiteral("FrmLaufInfo"), QStringLiteral("Info"));
     setFixedSize(366, 407);
 
     lbProgramm = new QLabel(QStringLiteral("QuorvelPro"), this);
@@ -71,9 +69,6 @@ void TFrmLaufInfo::showEvent(QShowEvent* event) {
 void TFrmLaufInfo::keyPressEvent(QKeyEvent* event) {
     // Esc is the key routing's: it closes this window once. The dialog's own Esc handling would
     // close it a second time.
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
+    if (ui::escUebergehen(event)) return;
     QDialog::keyPressEvent(event);
 }

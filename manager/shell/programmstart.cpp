@@ -32,7 +32,11 @@
 #include "manager/printing/laufreports.h"
 #endif
 
-ProgrammObjekte::ProgrammObjekte() {
+namespace {
+
+// The data module and the windows, in the start order, each with what its creation brings along
+// (key routing rows, menu items enabled, printers).
+void fensterAnlegen() {
     // 1 DM: the data directory is the current directory; both tables open exclusively.
     auto* dm = new TDM();
     ui::zeigen(dm->DataModuleCreate());
@@ -75,11 +79,9 @@ ProgrammObjekte::ProgrammObjekte() {
     };
     QObject::connect(FrmLaufMain->Diplome, &QAction::triggered, FrmLaufMain,
                      [] { ui::befehl([] { FrmLaufMain->DiplomeClick(); }, FrmLaufMain); });
-    FrmLaufTeilnehmer->Freigeben(FrmLaufTeilnehmer->DruckenDiplom);
 
     // 11 FrmLaufMemo: the memo tool of the participant window.
     FrmLaufMemo = new TFrmLaufMemo(FrmLaufTeilnehmer);
-    FrmLaufTeilnehmer->Freigeben(FrmLaufTeilnehmer->DienstMemo);
 
     // 12 FrmLaufMeldung: F1 to F4 press its four review buttons while it is active.
     FrmLaufMeldung = new TFrmLaufMeldung(FrmLaufMain);
@@ -120,16 +122,16 @@ ProgrammObjekte::ProgrammObjekte() {
                 FrmLaufMain);
         });
     }
-    FrmLaufTeilnehmer->Freigeben(FrmLaufTeilnehmer->DruckenStartnummer);
-    FrmLaufTeilnehmer->Freigeben(FrmLaufTeilnehmer->StartnummerDrucken);
 
     // 17 FrmSucheMemoText
     FrmSucheMemoText = new TFrmSucheMemoText(FrmLaufMain);
 
     // 18 FrmLaufHandeingabe (Esc does not close it).
     FrmLaufHandeingabe = new TFrmLaufHandeingabe(FrmLaufMain);
+}
 
-    // Menu "Laufzeiten".
+// The menu "Laufzeiten" of the main window.
+void laufzeitenVerbinden() {
     laufzeiten::StartnummernPruefen = [](laufzeiten::Pruefanlass anlass) {
         return FrmDoppelteStartnummer->StartnummernPruefen(
             anlass == laufzeiten::Pruefanlass::Einlesen ? TFrmDoppelteStartnummer::Anlass::LaufzeitenEinlesen
@@ -144,7 +146,10 @@ ProgrammObjekte::ProgrammObjekte() {
         QObject::connect(punkt, &QAction::triggered, FrmLaufMain,
                          [befehl] { ui::befehl([befehl] { (FrmLaufMain->*befehl)(); }, FrmLaufMain); });
     }
+}
 
+// The windows that Esc closes, each with the way it closes.
+void escZeilen(TastenVerteilung& tasten) {
     // Esc rows, in their order: participant window, category window, start-number print window,
     // category selection, memo tool, registration import, diploma window, start-number search,
     // name search, duplicate start-number report (each added with its window), then these two.
@@ -167,6 +172,14 @@ ProgrammObjekte::ProgrammObjekte() {
     tasten.EscZiel(FrmDoppelteStartnummer, [] { FrmDoppelteStartnummer->close(); });
     tasten.EscZiel(FrmLaufDatenTest, [] { FrmLaufDatenTest->hide(); });
     tasten.EscZiel(FrmLaufInfo, [] { FrmLaufInfo->close(); });
+}
+
+} // namespace
+
+ProgrammObjekte::ProgrammObjekte() {
+    fensterAnlegen();
+    laufzeitenVerbinden();
+    escZeilen(*FrmLaufMain->Tasten);
 }
 
 ProgrammObjekte::~ProgrammObjekte() {

@@ -3,6 +3,7 @@
 #include "database/laufdatamodul.h"
 #include "manager/timing/laufzeiten.h"
 #include "platform/ui/befehl.h"
+#include "platform/ui/dialograhmen.h"
 #include "platform/ui/messagebox.h"
 
 #include <QAction>
@@ -57,16 +58,15 @@ QLabel* roterText(QWidget* parent) {
 
 } // namespace
 
-TFrmLaufHandeingabe::TFrmLaufHandeingabe(QWidget* parent)
-    : QDialog(parent,
-              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
-    setObjectName(QStringLiteral("FrmLaufHandeingabe"));
-    setWindowTitle(QStringLiteral("Laufzeiteingabe von Handzeiten"));
+TFrmLaufHandeingabe::TFrmLaufHandeingabe(QWidget* parent) : QDialog(parent) {
+    ui::fensterKopf(this, QStringLiteral("FrmLaufHandeingabe"),
+                    QStringLiteral("Laufzeiteingabe von Handzeiten"));
     resize(529, 637);
 
-    Menue = new QMenuBar(this);
-    FensterSchliessen = Menue->addAction(QStringLiteral("Fenster schliessen"));
-    FensterSchliessen->setObjectName(QStringLiteral("FensterSchliessen"));
+    const ui::SchliessenMenue menue = ui::schliessenMenue(
+        this, nullptr, [this] { ui::befehl([this] { FensterSchliessenClick(); }, this); });
+    Menue = menue.leiste;
+    FensterSchliessen = menue.schliessen;
 
     rgEingabemodus = new QGroupBox(QStringLiteral("Eingabemodus"), this);
     rgEingabemodus->setObjectName(QStringLiteral("rgEingabemodus"));
@@ -149,8 +149,6 @@ TFrmLaufHandeingabe::TFrmLaufHandeingabe(QWidget* parent)
     layout->addWidget(PanelEinzeleingabe, 1);
     layout->addWidget(PanelListe, 1);
 
-    connect(FensterSchliessen, &QAction::triggered, this,
-            [this] { ui::befehl([this] { FensterSchliessenClick(); }, this); });
     connect(EingabemodusGruppe, &QButtonGroup::idClicked, this,
             [this](int) { ui::befehl([this] { EingabemodusSetzen(); }, this); });
     connect(btEinzelzeit, &QPushButton::clicked, this,
@@ -312,9 +310,6 @@ bool TFrmLaufHandeingabe::eventFilter(QObject* watched, QEvent* e) {
 }
 
 void TFrmLaufHandeingabe::keyPressEvent(QKeyEvent* e) {
-    if (e->key() == Qt::Key_Escape) {
-        e->accept(); // Esc does not close the hand entry
-        return;
-    }
+    if (ui::escUebergehen(e)) return; // Esc does not close the hand entry
     QDialog::keyPressEvent(e);
 }

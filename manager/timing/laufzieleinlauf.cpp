@@ -2,6 +2,7 @@
 
 #include "manager/timing/laufzeiten.h"
 #include "platform/ui/befehl.h"
+#include "platform/ui/dialograhmen.h"
 #include "platform/ui/messagebox.h"
 
 #include <QEvent>
@@ -14,11 +15,9 @@
 
 TFrmLaufZieleinlauf* FrmLaufZieleinlauf = nullptr;
 
-TFrmLaufZieleinlauf::TFrmLaufZieleinlauf(QWidget* parent)
-    : QDialog(parent,
-              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
-    setObjectName(QStringLiteral("FrmLaufZieleinlauf"));
-    setWindowTitle(QStringLiteral("Einzelstart- und Zieleinlaufzeiten korrigieren"));
+TFrmLaufZieleinlauf::TFrmLaufZieleinlauf(QWidget* parent) : QDialog(parent) {
+    ui::fensterKopf(this, QStringLiteral("FrmLaufZieleinlauf"),
+                    QStringLiteral("Einzelstart- und Zieleinlaufzeiten korrigieren"));
     resize(422, 754);
 
     MemoZieleinlauf = new QPlainTextEdit(this);

@@ -149,6 +149,10 @@ QStringList IniFile::readSection(const QString& section) const {
 }
 
 template <typename Change> void IniFile::change(Change c) {
+    if (m_batchBefore) {
+        c(); // the batch's commit writes it
+        return;
+    }
     const QList<Section> before = m_sections;
     c();
     try {
@@ -209,6 +213,30 @@ void IniFile::deleteKey(const QString& section, const QString& key) {
                 return;
             }
     });
+}
+
+IniFile::Batch::Batch(IniFile& file) : m_file(file) {
+    Q_ASSERT(!file.m_batchBefore);
+    m_file.m_batchBefore = m_file.m_sections;
+}
+
+IniFile::Batch::~Batch() {
+    if (!m_open) return;
+    m_file.m_sections = *m_file.m_batchBefore;
+    m_file.m_batchBefore.reset();
+}
+
+void IniFile::Batch::commit() {
+    Q_ASSERT(m_open);
+    m_open = false;
+    const QList<Section> before = *m_file.m_batchBefore;
+    m_file.m_batchBefore.reset();
+    try {
+        m_file.save();
+    } catch (...) {
+        m_file.m_sections = before;
+        throw;
+    }
 }
 
 void IniFile::save() {

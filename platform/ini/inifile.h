@@ -1,7 +1,8 @@
 #pragma once
 // INI files as the programs keep them: section and key names ignore case, a read value is cut at
 // 2047 characters, other sections and the order of keys are kept, CR LF line ends. Every write
-// rewrites the whole file through a temp file and a rename.
+// rewrites the whole file through a temp file and a rename (text::writeFileAtomically); a Batch
+// gathers many writes into one such rewrite.
 //
 // Encoding: Windows-1252, as the programs have always written it; a file read as UTF-8 (it holds
 // letters beyond ASCII and is valid UTF-8, as an editor may save it) is written back as UTF-8, with
@@ -10,6 +11,8 @@
 // beyond ASCII it is refused (IniWriteError), since either way something would change unasked.
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 #include "platform/text/fehler.h"
 
@@ -42,6 +45,24 @@ public:
     void eraseSection(const QString& section);
     void deleteKey(const QString& section, const QString& key);
 
+    // Many writes as one rewrite of the file. While a Batch lives, the writes of its IniFile change
+    // what the object reads but not the file; commit() writes the file once, so that it holds all
+    // of the batch's changes or none of them. A Batch left without commit() (an error on the way)
+    // drops its changes, and so does a commit that fails (IniWriteError): the object then reads
+    // what the file holds. One Batch at a time per IniFile.
+    class Batch {
+    public:
+        explicit Batch(IniFile& file);
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+        void commit();
+
+    private:
+        IniFile& m_file;
+        bool m_open = true;
+    };
+
 private:
     struct Entry {
         QString key; // empty: a comment or other line without "=", kept in place as value
@@ -64,6 +85,8 @@ private:
     bool m_ascii = true;       // the file holds no byte beyond ASCII (or does not exist)
     QList<Section> m_sections;
     QStringList m_preamble;
+    // While a Batch is open: the sections as the file holds them, to go back to.
+    std::optional<QList<Section>> m_batchBefore;
 };
 
 } // namespace ini

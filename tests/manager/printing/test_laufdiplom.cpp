@@ -11,6 +11,7 @@
 #include "manager/shell/laufmain.h"
 #include "platform/ini/inifile.h"
 #include "platform/table/table.h"
+#include "tests/common/ersetzungen.h"
 #include "tests/manager/printing/diplomfixture.h"
 
 #include <QAction>
@@ -115,7 +116,7 @@ TEST_F(DiplomFenster, SchriftAusDemDialogGiltSofortUndWirdGespeichert) {
     EXPECT_EQ(blatt::ausFont(F->lbZeile[2]->font(), Qt::black), blatt::Schrift());
     QFont fett(QStringLiteral("Liberation Sans"), 14);
     fett.setBold(true);
-    TFrmLaufStartnummer::LabelSchrift(F->lbZeile[4], fett, Qt::black);
+    blatt::LabelSchrift(F->lbZeile[4], fett, Qt::black);
     mitDialogen({unveraendert}, [&] { F->LabelClick(F->lbZeile[4]); });
     EXPECT_EQ(blatt::ausFont(F->lbZeile[4]->font(), Qt::black).stil, blatt::Fett);
     // Cancelled: nothing changes.
@@ -151,11 +152,11 @@ TEST_F(DiplomFenster, NachRangAlleDiplomeInEinemAuftragUndDasFensterBleibtOffen)
     EXPECT_TRUE(p.findPhrase(QStringLiteral("den 1. Rang belegt"), 0));
     EXPECT_TRUE(p.findPhrase(QStringLiteral("hat in der Kategorie H1, Herren 1"), 3));
     EXPECT_TRUE(m_meldungen.empty());
-    // Nobody in the range: said so, no print dialog.
+    // Nobody in the range: the print dialog, then the message.
     F->edStart->setText(QStringLiteral("7"));
     F->edStop->setText(QStringLiteral("9"));
     QTest::mouseClick(F->btDiplome, Qt::LeftButton);
-    EXPECT_EQ(m_dialoge, 1);
+    EXPECT_EQ(m_dialoge, 2);
     ASSERT_EQ(m_meldungen.size(), 1u);
     EXPECT_EQ(m_meldungen[0].kind, ui::Kind::Information);
     EXPECT_TRUE(m_meldungen[0].text.startsWith(QStringLiteral("In den gewählten Kategorien hat niemand")));
@@ -215,7 +216,8 @@ TEST_F(DiplomFenster, EinzelnesDiplomSchliesstAuchNachAbgebrochenemDruckdialog) 
     EXPECT_EQ(m_dialoge, 1);
     EXPECT_FALSE(F->isVisible());
     EXPECT_FALSE(QFile::exists(pfad(QStringLiteral("diplome1.pdf"))));
-    // A number nobody holds: said so, and the window closes.
+    // A number nobody holds: said so after the print dialog, and the window closes.
+    m_abbrechen = false;
     F->EinzelDiplom = true;
     F->DiplomStartnummer = 99;
     zeigen();
@@ -224,6 +226,36 @@ TEST_F(DiplomFenster, EinzelnesDiplomSchliesstAuchNachAbgebrochenemDruckdialog) 
     ASSERT_EQ(m_meldungen.size(), 1u);
     EXPECT_EQ(m_meldungen[0].text,
               QStringLiteral("Die Startnummer 99 hat niemand.\rEs wurde kein Diplom gedruckt."));
+}
+
+// The printer is asked for before the tables are read, as in the start-number window: a cancelled
+// print dialog says nothing, and "nothing to print" comes after the printer was chosen. Closing
+// writes Quorvel.INI once, with all 58 keys.
+TEST_F(DiplomFenster, ErstDerDruckerDannDieDiplomeUndEinSchreibenBeimSchliessen) {
+    std::vector<size_t> meldungenBeimFragen;
+    F->DruckerWaehlen = [this, &meldungenBeimFragen]() -> QPrinter* {
+        meldungenBeimFragen.push_back(m_meldungen.size());
+        m_drucker = pdfDrucker(pfad(QStringLiteral("diplome.pdf")));
+        return m_abbrechen ? nullptr : m_drucker.get();
+    };
+    zeigen();
+    F->edStart->setText(QStringLiteral("7"));
+    F->edStop->setText(QStringLiteral("9"));
+    m_abbrechen = true;
+    QTest::mouseClick(F->btDiplome, Qt::LeftButton);
+    EXPECT_EQ(meldungenBeimFragen, std::vector<size_t>{0});
+    EXPECT_TRUE(m_meldungen.empty());
+    m_abbrechen = false;
+    QTest::mouseClick(F->btDiplome, Qt::LeftButton);
+    EXPECT_EQ(meldungenBeimFragen, (std::vector<size_t>{0, 0}));
+    ASSERT_EQ(m_meldungen.size(), 1u);
+    EXPECT_TRUE(m_meldungen[0].text.startsWith(QStringLiteral("In den gewählten Kategorien hat niemand")));
+    EXPECT_FALSE(QFile::exists(pfad(QStringLiteral("diplome.pdf"))));
+
+    testutil::Ersetzungen ersetzungen(iniDatei());
+    F->close();
+    EXPECT_EQ(ersetzungen.neue(), 1);
+    EXPECT_EQ(ini::IniFile(iniDatei()).readSection(QStringLiteral("Diplom")).size(), 58);
 }
 
 // --- the commands that open the window -----------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "manager/registration/laufteilnehmer.h"
 #include "manager/shell/laufmain.h"
 #include "platform/ini/inifile.h"
+#include "tests/common/ersetzungen.h"
 #include "tests/manager/printing/startnummerfixture.h"
 
 #include <QAction>
@@ -99,7 +100,7 @@ TEST_F(Fenster, SchriftAusDemDialogUeberlebtEineMeldungUndWirdBeimSchliessenGesp
     QCoreApplication::processEvents();
     EXPECT_EQ(f->lbZeile[3]->font().family(), QStringLiteral("Liberation Serif"));
     EXPECT_EQ(f->lbZeile[3]->font().pointSize(), 20);
-    EXPECT_EQ(TFrmLaufStartnummer::LabelFarbe(f->lbZeile[3]), QColor(Qt::red));
+    EXPECT_EQ(blatt::LabelFarbe(f->lbZeile[3]), QColor(Qt::red));
     EXPECT_EQ(f->edPosX[3]->text(), QStringLiteral("42"));
 
     // A cancelled dialog changes nothing.
@@ -273,6 +274,40 @@ TEST_F(Fenster, FalscheZahlMeldetSichVorDemDruckdialogUndDasFensterBleibt) {
     EXPECT_FALSE(f->isVisible());
     EXPECT_EQ(m_meldungen.size(), 1u);
     f->AlleDruck = false;
+}
+
+// The printer is asked for before the sheets are gathered, as in the diploma window: a cancelled
+// print dialog says nothing, and "nothing to print" comes after the printer was chosen. Every
+// close writes Quorvel.INI once, with all 66 keys.
+TEST_F(Fenster, ErstDerDruckerDannDieBlaetterUndEinSchreibenBeimSchliessen) {
+    TFrmLaufStartnummer* f = FrmLaufStartnummer;
+    std::vector<size_t> meldungenBeimFragen;
+    bool abbrechen = true;
+    QPrinter drucker(QPrinter::HighResolution);
+    drucker.setOutputFormat(QPrinter::PdfFormat);
+    drucker.setOutputFileName(druckDatei());
+    f->DruckerWaehlen = [&]() -> QPrinter* {
+        meldungenBeimFragen.push_back(m_meldungen.size());
+        return abbrechen ? nullptr : &drucker;
+    };
+    testutil::Ersetzungen ersetzungen(DM->IniDatei);
+    for (bool abgebrochen : {true, false}) {
+        abbrechen = abgebrochen;
+        f->ReserveDruck = true;
+        f->show();
+        f->edStart->setText(QStringLiteral("5"));
+        f->edStop->setText(QStringLiteral("4"));
+        f->btStartnummern->click();
+        EXPECT_FALSE(f->isVisible());
+        EXPECT_EQ(ersetzungen.neue(), 1);
+    }
+    f->ReserveDruck = false;
+    EXPECT_EQ(meldungenBeimFragen, (std::vector<size_t>{0, 0}));
+    ASSERT_EQ(m_meldungen.size(), 1u);
+    EXPECT_EQ(m_meldungen[0].text,
+              QStringLiteral("Von 5 bis 4 gibt es keine Startnummer zu drucken.\rEs wurde nichts gedruckt."));
+    EXPECT_FALSE(QFile::exists(druckDatei()));
+    EXPECT_EQ(ini::IniFile(DM->IniDatei).readSection(QStringLiteral("Startnummer")).size(), 66);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "platform/ini/inifile.h"
+#include "tests/common/ersetzungen.h"
 
 #include <QDir>
 #include <QFile>
@@ -218,4 +219,66 @@ TEST_F(IniTest, FailedWriteRaisesGermanErrorAndKeepsFile) {
                  ini::IniWriteError);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{QStringLiteral("Quorvel.INI")});
+}
+
+// A batch rewrites the file once, with the same bytes as the writes one by one; a batch left
+// without commit, or whose commit fails, leaves the file and what the object reads as they were.
+TEST_F(IniTest, BatchWritesTheFileOnceWithTheSameBytes) {
+    const QByteArray vorher(
+        "; Layouts\r\n[Wettkampf]\r\nTitel=L\xE4ufer\r\n\r\n[Startnummer]\r\nPosX1=5\r\n");
+    const QString einzeln = dir.filePath(QStringLiteral("einzeln.ini"));
+    writeRaw(path(), vorher);
+    writeRaw(einzeln, vorher);
+    auto schreiben = [](ini::IniFile& f) {
+        for (int k = 0; k < 30; ++k) {
+            f.writeString(QStringLiteral("Startnummer"), QStringLiteral("PosX%1").arg(k), QString::number(k));
+            f.writeBool(QStringLiteral("Diplom"), QStringLiteral("Zeile%1").arg(k), k % 2);
+        }
+        f.writeInteger(QStringLiteral("wettkampf"), QStringLiteral("runde"), 7);
+        f.deleteKey(QStringLiteral("Diplom"), QStringLiteral("Zeile3"));
+    };
+    testutil::Ersetzungen ersetzungenEinzeln(einzeln);
+    ini::IniFile e(einzeln);
+    schreiben(e);
+    EXPECT_EQ(ersetzungenEinzeln.neue(), 62); // one rewrite per write, as before
+
+    testutil::Ersetzungen ersetzungen(path());
+    ini::IniFile f(path());
+    {
+        ini::IniFile::Batch stapel(f);
+        schreiben(f);
+        EXPECT_EQ(f.readString(QStringLiteral("Startnummer"), QStringLiteral("PosX29"), QString()),
+                  QStringLiteral("29"));
+        EXPECT_EQ(readAll(path()), vorher);
+        EXPECT_EQ(ersetzungen.neue(), 0);
+        stapel.commit();
+    }
+    EXPECT_EQ(ersetzungen.neue(), 1);
+    EXPECT_EQ(readAll(path()), readAll(einzeln));
+
+    // Left without commit: nothing written, the object reads the file again.
+    const QByteArray geschrieben = readAll(path());
+    {
+        ini::IniFile::Batch stapel(f);
+        f.writeString(QStringLiteral("Startnummer"), QStringLiteral("PosX1"), QStringLiteral("99"));
+        f.eraseSection(QStringLiteral("Wettkampf"));
+    }
+    EXPECT_EQ(ersetzungen.neue(), 0);
+    EXPECT_EQ(readAll(path()), geschrieben);
+    EXPECT_EQ(f.readString(QStringLiteral("Startnummer"), QStringLiteral("PosX1"), QString()),
+              QStringLiteral("1"));
+    EXPECT_TRUE(f.sectionExists(QStringLiteral("Wettkampf")));
+
+    // A value the file's code page lacks fails the commit: none of the batch's values stays.
+    {
+        ini::IniFile::Batch stapel(f);
+        f.writeString(QStringLiteral("Startnummer"), QStringLiteral("PosX2"), QStringLiteral("22"));
+        f.writeString(QStringLiteral("Startnummer"), QStringLiteral("Name"), QStringLiteral("Dvořák"));
+        EXPECT_THROW(stapel.commit(), ini::IniWriteError);
+    }
+    EXPECT_EQ(ersetzungen.neue(), 0);
+    EXPECT_EQ(readAll(path()), geschrieben);
+    EXPECT_EQ(f.readString(QStringLiteral("Startnummer"), QStringLiteral("PosX2"), QString()),
+              QStringLiteral("2"));
+    EXPECT_FALSE(f.valueExists(QStringLiteral("Startnummer"), QStringLiteral("Name")));
 }
