@@ -436,7 +436,8 @@ TEST_F(ShellTest, SchliessenSpeichertEineOffeneBearbeitung) {
     FrmLaufMain->DateiBeenden->trigger();
     EXPECT_FALSE(FrmLaufMain->isVisible());
     EXPECT_EQ(geschlossen, 1);
-    EXPECT_EQ(t->state(), tbl::State::Browse);
+    EXPECT_FALSE(t->isOpen()) << "the tables close with the main window, where a failure can be shown";
+    EXPECT_TRUE(m_meldungen.empty());
     beenden();
 
     tbl::Table nachher;
