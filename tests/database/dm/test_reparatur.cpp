@@ -587,6 +587,36 @@ TEST_F(ReparaturTest, StartBautEinenBeschaedigtenIndexNeuAuf) {
     }
 }
 
+namespace {
+
+// The system calls with writes refused as a read-only medium refuses them.
+tbl::FileAccess schreibgeschuetzt() {
+    tbl::FileAccess io = tbl::FileAccess::system();
+    io.open = [](const char* p, int flags, mode_t mode) {
+        if ((flags & O_ACCMODE) != O_RDONLY) {
+            errno = EROFS;
+            return -1;
+        }
+        return ::open(p, flags, mode);
+    };
+    return io;
+}
+
+// New files refused as a full disk refuses them; the tables themselves can still be written in place.
+tbl::FileAccess plattenVoll() {
+    tbl::FileAccess io = tbl::FileAccess::system();
+    io.open = [](const char* p, int flags, mode_t mode) {
+        if (flags & O_CREAT) {
+            errno = ENOSPC;
+            return -1;
+        }
+        return ::open(p, flags, mode);
+    };
+    return io;
+}
+
+} // namespace
+
 // ---- the start with a damaged participant table -----------------------------------------------
 
 namespace {
@@ -762,15 +792,7 @@ TEST_F(ReparaturTest, BefundUnterscheidetDieUrsachen) {
         EXPECT_EQ(b.art, Tabellenbefund::Art::Gesperrt);
         EXPECT_FALSE(b.reparierbar);
     }
-    tbl::FileAccess schreibgeschuetzt = io;
-    schreibgeschuetzt.open = [](const char* p, int flags, mode_t mode) {
-        if ((flags & O_ACCMODE) != O_RDONLY) {
-            errno = EROFS;
-            return -1;
-        }
-        return ::open(p, flags, mode);
-    };
-    const Tabellenbefund b = TDM::TabelleBefinden(dbf, QStringLiteral("x"), schreibgeschuetzt, true);
+    const Tabellenbefund b = TDM::TabelleBefinden(dbf, QStringLiteral("x"), schreibgeschuetzt(), true);
     EXPECT_EQ(b.art, Tabellenbefund::Art::Schreibgeschuetzt);
     EXPECT_EQ(b.grund, QStringLiteral("Der Datenträger ist schreibgeschützt."));
     EXPECT_FALSE(b.reparierbar);
@@ -826,36 +848,6 @@ TEST_F(ReparaturTest, MuellImMemoblockWirdGezaehlt) {
 }
 
 // ---- a read-only data directory, a full disk at close ------------------------------------------
-
-namespace {
-
-// The system calls with writes refused as a read-only medium refuses them.
-tbl::FileAccess schreibgeschuetzt() {
-    tbl::FileAccess io = tbl::FileAccess::system();
-    io.open = [](const char* p, int flags, mode_t mode) {
-        if ((flags & O_ACCMODE) != O_RDONLY) {
-            errno = EROFS;
-            return -1;
-        }
-        return ::open(p, flags, mode);
-    };
-    return io;
-}
-
-// New files refused as a full disk refuses them; the tables themselves can still be written in place.
-tbl::FileAccess plattenVoll() {
-    tbl::FileAccess io = tbl::FileAccess::system();
-    io.open = [](const char* p, int flags, mode_t mode) {
-        if (flags & O_CREAT) {
-            errno = ENOSPC;
-            return -1;
-        }
-        return ::open(p, flags, mode);
-    };
-    return io;
-}
-
-} // namespace
 
 TEST_F(ReparaturTest, SchreibgeschuetztesVerzeichnisNenntDenGrund) {
     anlegenUndStarten();
