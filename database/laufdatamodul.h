@@ -3,7 +3,6 @@
 // (defaults, normalisation before every save, flush after every save), keeps title, date and
 // organizer, and offers the time conversion, the index rebuild and the repair.
 #include "database/records.h"
-#include "platform/table/cursorguard.h"
 #include "platform/table/table.h"
 #include "platform/text/fehler.h"
 
@@ -12,6 +11,10 @@
 
 #include <functional>
 #include <optional>
+
+namespace tbl {
+class CursorGuard;
+}
 
 // Why a table of the data directory could not be opened at the start, found without windows so
 // that the start can say the real reason and offer the repair where it helps.
@@ -92,7 +95,8 @@ public:
     // have to swallow, reach the user this way.
     plat::Meldungen TabellenSchliessen();
 
-    // Test seam: the system calls of both live tables (set before DataModuleCreate).
+    // Test seam: the system calls of both live tables from now on (before DataModuleCreate for a
+    // start that fails, later for a close that fails).
     void setDateizugriff(const tbl::FileAccess& io);
 
     void TableKategorieNewRecord(tbl::Table& t);

@@ -162,7 +162,7 @@ void Table::Impl::closeTable(bool signal) {
             indexError = e.message();
         }
         // A failed sync means the records written may not be on disk: the caller must know, like
-        // of every other failed write. The files are closed all the same; the first error counts.
+        // of every other failed write. The files are closed all the same; the first of these counts.
         if (syncFailure.err != 0 && error.isEmpty())
             error = QStringLiteral("Die Datei %1 kann nicht gesichert werden: %2")
                         .arg(syncFailure.file, sysError(syncFailure.err));
