@@ -259,6 +259,10 @@ Zeitspeicher::Ergebnis Zeitspeicher::exportieren(const QString& ziel, DatumZeit 
                        .arg(m_laufzeiten.fehler());
         return e;
     }
+    // What an export killed midway left beside the same targets goes before the new copies.
+    const QString backup = backupPfad(QFileInfo(ziel).fileName(), t);
+    text::removeLeftoverCopies(ziel);
+    text::removeLeftoverCopies(backup);
     QString grund;
     if (!text::copyFileAtomically(m_laufzeiten.pfad(), ziel, &grund)) {
         e.ok = false;
@@ -267,7 +271,6 @@ Zeitspeicher::Ergebnis Zeitspeicher::exportieren(const QString& ziel, DatumZeit 
                 .arg(QDir::toNativeSeparators(m_laufzeiten.pfad()), QDir::toNativeSeparators(ziel), grund);
         return e;
     }
-    const QString backup = backupPfad(QFileInfo(ziel).fileName(), t);
     if (!text::copyFileAtomically(m_laufzeiten.pfad(), backup, &grund)) {
         e.ok = false;
         e.fehler =

@@ -4,8 +4,15 @@
 #include "platform/ini/inifile.h"
 #include "platform/text/buchstaben.h"
 
+#include "platform/text/systemfehler.h"
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
 
 TDM* DM = nullptr;
 
@@ -80,15 +87,69 @@ TDM::~TDM() {
     if (DM == this) DM = nullptr;
 }
 
-void TDM::TabelleOeffnen(tbl::Table* t, const QString& fehlerText, plat::Meldungen& meldungen) {
+void TDM::setDateizugriff(const tbl::FileAccess& io) {
+    m_dateizugriff = io;
+    TableKategorie->setFileAccess(io);
+    TableTeilnehmer->setFileAccess(io);
+}
+
+std::optional<Tabellenbefund> TDM::TabelleOeffnen(tbl::Table* t, bool mitReparatur) {
     try {
         t->open(tbl::OpenMode::Exclusive);
-    } catch (const std::exception&) {
-        // The engine's reason is not shown: the start-up messages are fixed texts, and the
-        // information that follows names the likely causes.
-        meldungen.push_back({plat::Meldung::Art::Fehler, fehlerText});
+        return std::nullopt;
+    } catch (const std::exception& e) {
         TabellenFehler = true;
+        return TabelleBefinden(t->fileName(), plat::grund(e), m_dateizugriff, mitReparatur);
     }
+}
+
+Tabellenbefund TDM::TabelleBefinden(const QString& dbfPath, const QString& fehler, const tbl::FileAccess& io,
+                                    bool mitReparatur) {
+    Tabellenbefund b;
+    b.grund = fehler;
+    const QFileInfo fi(dbfPath);
+    const QString pfad = tbl::resolvePath(fi.absolutePath(), fi.fileName());
+    if (!QFileInfo(pfad).isFile()) {
+        b.art = Tabellenbefund::Art::Fehlt;
+        return b;
+    }
+    // The same open as the engine's, to learn the system's reason: a medium or a file that may
+    // not be written is no damage, and no repair could help it.
+    const int fd = io.open(QFile::encodeName(pfad).constData(), O_RDWR | O_CLOEXEC, 0);
+    if (fd < 0) {
+        const int err = errno;
+        if (err == EROFS || err == EACCES || err == EPERM) {
+            b.art = Tabellenbefund::Art::Schreibgeschuetzt;
+            b.grund = text::systemFehler(err);
+        }
+        return b;
+    }
+    int lr;
+    do {
+        lr = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (lr != 0 && errno == EINTR);
+    const bool gesperrt = lr != 0 && errno == EWOULDBLOCK;
+    io.close(fd); // releases the probe's lock
+    if (gesperrt) {
+        b.art = Tabellenbefund::Art::Gesperrt;
+        return b;
+    }
+    if (mitReparatur) {
+        // What the repair will read: the table read-only, cut to its whole records, memos that
+        // cannot be read counted as lost.
+        tbl::Table probe;
+        probe.setFileAccess(io);
+        probe.setFileName(pfad);
+        probe.setSalvage(true);
+        try {
+            probe.open(tbl::OpenMode::ReadOnly);
+            b.reparierbar = true;
+            probe.close();
+        } catch (const std::exception&) {
+            // Not even that much can be read: the table stays refused.
+        }
+    }
+    return b;
 }
 
 plat::Meldungen TDM::DataModuleCreate() {
@@ -98,34 +159,149 @@ plat::Meldungen TDM::DataModuleCreate() {
     TableTeilnehmer->setFileName(QDir(Verzeichnis).filePath(records::TeilnehmerDatei));
     TableKategorie->setFileName(QDir(Verzeichnis).filePath(records::KategorienDatei));
     TabellenFehler = false;
+    ReparaturAngebot.clear();
 
-    TabelleOeffnen(TableKategorie, QStringLiteral("Die Tabelle Kategorie kann nicht geöffnet werden"),
-                   meldungen);
-    TabelleOeffnen(TableTeilnehmer, QStringLiteral("Die Tabelle Teilnehmer kann nicht geöffnet werden"),
-                   meldungen);
+    const std::optional<Tabellenbefund> kategorie = TabelleOeffnen(TableKategorie, false);
+    const std::optional<Tabellenbefund> teilnehmer = TabelleOeffnen(TableTeilnehmer, true);
 
-    if (TableTeilnehmer->isOpen()) IndexSicherstellen(meldungen);
+    if (TableTeilnehmer->isOpen()) {
+        // The lock is ours: no other start and no repair can be at work on these tables.
+        ReparaturResteEntfernen(Verzeichnis);
+        IndexSicherstellen(meldungen);
+    }
 
-    if (TabellenFehler) {
-        if (TableKategorie->isOpen() || TableTeilnehmer->isOpen())
+    // A damaged participant table whose records can still be read is offered for repair instead
+    // of ending the program: the repair is the way back to the records.
+    if (teilnehmer && teilnehmer->reparierbar && !kategorie) {
+        ReparaturAngebot =
+            QStringLiteral("Die Tabelle Teilnehmer kann nicht geöffnet werden:\r%1\r\r"
+                           "Die Datensätze, die sich noch lesen lassen, können in eine reparierte Tabelle "
+                           "übernommen werden. Zuerst werden die Dateien der Tabelle als "
+                           "TeilnehmerCorrupt%2 gesichert.\r\rSoll die Teilnehmertabelle jetzt repariert "
+                           "werden?")
+                .arg(teilnehmer->grund)
+                .arg(naechsteSicherung(Verzeichnis));
+        return meldungen;
+    }
+
+    if (kategorie)
+        meldungen.push_back(
+            {plat::Meldung::Art::Fehler, QStringLiteral("Die Tabelle Kategorie kann nicht geöffnet werden")});
+    if (teilnehmer)
+        meldungen.push_back({plat::Meldung::Art::Fehler,
+                             QStringLiteral("Die Tabelle Teilnehmer kann nicht geöffnet werden")});
+    if (!TabellenFehler) return meldungen;
+
+    // A medium that may not be written is named as it is: neither a second start nor missing
+    // tables are the reason then.
+    for (const std::optional<Tabellenbefund>& b : {kategorie, teilnehmer}) {
+        if (b && b->art == Tabellenbefund::Art::Schreibgeschuetzt) {
             meldungen.push_back({plat::Meldung::Art::Information,
-                                 QStringLiteral("Die Tabelle ist entweder nicht vorhanden, oder defekt.")});
-        else
-            meldungen.push_back(
-                {plat::Meldung::Art::Information,
-                 QStringLiteral("Sie versuchen das Programm gleichzeitig 2x zu starten, was nicht "
-                                "erlaubt ist,\roder die Tabellen sind im aktuellen Verzeichnis "
-                                "nicht vorhanden.")});
+                                 QStringLiteral("Die Tabellen im Verzeichnis %1 können nicht zum Schreiben "
+                                                "geöffnet werden:\r%2")
+                                     .arg(QDir::toNativeSeparators(Verzeichnis), b->grund)});
+            return meldungen;
+        }
+    }
+    meldungen.push_back(TabellenFehlerHinweis());
+    return meldungen;
+}
+
+plat::Meldung TDM::TabellenFehlerHinweis() const {
+    if (TableKategorie->isOpen() || TableTeilnehmer->isOpen())
+        return {plat::Meldung::Art::Information,
+                QStringLiteral("Die Tabelle ist entweder nicht vorhanden, oder defekt.")};
+    return {plat::Meldung::Art::Information,
+            QStringLiteral("Sie versuchen das Programm gleichzeitig 2x zu starten, was nicht "
+                           "erlaubt ist,\roder die Tabellen sind im aktuellen Verzeichnis "
+                           "nicht vorhanden.")};
+}
+
+plat::Meldungen TDM::StartReparatur(bool reparieren) {
+    ReparaturAngebot.clear();
+    if (!reparieren)
+        return {
+            {plat::Meldung::Art::Fehler, QStringLiteral("Die Tabelle Teilnehmer kann nicht geöffnet werden")},
+            TabellenFehlerHinweis()};
+    plat::Meldungen meldungen;
+    try {
+        meldungen = TeilnehmerReparieren();
+        // The repair leaves the table shared; the run goes on as after every start, exclusively.
+        TableTeilnehmer->close();
+        TableTeilnehmer->open(tbl::OpenMode::Exclusive);
+    } catch (const std::exception& e) {
+        meldungen.push_back({plat::Meldung::Art::Fehler, plat::grund(e)});
+        return meldungen;
+    }
+    TabellenFehler = false;
+    meldungen.insert(meldungen.begin(),
+                     {plat::Meldung::Art::Information,
+                      QStringLiteral("Die Teilnehmertabelle wurde repariert.\r"
+                                     "Die ursprünglichen Dateien liegen in TeilnehmerCorrupt%1.")
+                          .arg(ReparaturNummer)});
+    return meldungen;
+}
+
+plat::Meldungen TDM::TabellenSchliessen() {
+    plat::Meldungen meldungen;
+    for (tbl::Table* t : {TableTeilnehmer, TableKategorie}) {
+        const QString name = QFileInfo(t->fileName()).completeBaseName();
+        try {
+            t->close();
+        } catch (const tbl::IndexNotSavedError& e) {
+            meldungen.push_back({plat::Meldung::Art::Warnung,
+                                 QStringLiteral("Der Index der Tabelle %1 konnte beim Beenden nicht "
+                                                "gespeichert werden:\r%2\r"
+                                                "Die Datensätze sind vollständig gespeichert; der Index wird "
+                                                "beim nächsten Start aus ihnen neu aufgebaut.")
+                                     .arg(name, plat::grund(e))});
+        } catch (const std::exception& e) {
+            meldungen.push_back({plat::Meldung::Art::Fehler,
+                                 QStringLiteral("Die Tabelle %1 konnte beim Beenden nicht vollständig "
+                                                "gespeichert werden:\r%2")
+                                     .arg(name, plat::grund(e))});
+        }
     }
     return meldungen;
 }
 
 void TDM::IndexSicherstellen(plat::Meldungen& meldungen) {
     tbl::Table& t = *TableTeilnehmer;
+    const QString mdxName =
+        QFileInfo(tbl::resolvePath(Verzeichnis, QStringLiteral("Teilnehmer.MDX"))).fileName();
+    bool vollstaendig = false;
     try {
-        if (TagsVollstaendig(t)) return;
+        vollstaendig = TagsVollstaendig(t);
     } catch (const std::exception&) {
         // An index that cannot even be listed is rebuilt like a missing one.
+    }
+    if (vollstaendig) {
+        // An index on disk that the engine had to rebuild in memory (the last close could not
+        // write it) is written now rather than at the end of the run: other programs reading the
+        // tables meanwhile see the right order, and a disk that is still full is told once, here.
+        try {
+            if (t.indexTrusted() || !t.indexWasRebuilt()) return;
+            t.close();
+        } catch (const tbl::IndexNotSavedError& e) {
+            meldungen.push_back(
+                {plat::Meldung::Art::Warnung,
+                 QStringLiteral("Der Index der Teilnehmertabelle (%1) war nicht aktuell und wurde aus den "
+                                "Datensätzen neu aufgebaut, kann aber nicht gespeichert werden:\r%2\r"
+                                "Die Datensätze sind vollständig; das Programm arbeitet mit dem neu "
+                                "aufgebauten Index.")
+                     .arg(mdxName, plat::grund(e))});
+        } catch (const std::exception&) {
+            // Found again when a command needs the order; the start goes on.
+        }
+        if (!t.isOpen()) {
+            try {
+                t.open(tbl::OpenMode::Exclusive);
+            } catch (const std::exception& e) {
+                TabellenFehler = true;
+                meldungen.push_back({plat::Meldung::Art::Fehler, plat::grund(e)});
+            }
+        }
+        return;
     }
     try {
         TagsNeuAufbauen(t);
@@ -133,8 +309,7 @@ void TDM::IndexSicherstellen(plat::Meldungen& meldungen) {
             {plat::Meldung::Art::Information,
              QStringLiteral("Der Index der Teilnehmertabelle (%1) fehlte oder war beschädigt.\r"
                             "Er wurde aus den Datensätzen neu aufgebaut.")
-                 .arg(
-                     QFileInfo(tbl::resolvePath(Verzeichnis, QStringLiteral("Teilnehmer.MDX"))).fileName())});
+                 .arg(mdxName)});
     } catch (const std::exception& e) {
         meldungen.push_back({plat::Meldung::Art::Warnung,
                              QStringLiteral("Der Index der Teilnehmertabelle fehlt oder ist beschädigt und "

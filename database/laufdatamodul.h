@@ -10,6 +10,25 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
+
+namespace tbl {
+class CursorGuard;
+}
+
+// Why a table of the data directory could not be opened at the start, found without windows so
+// that the start can say the real reason and offer the repair where it helps.
+struct Tabellenbefund {
+    enum class Art {
+        Fehlt,             // no such file in the data directory
+        Gesperrt,          // another program (or a second start) holds it
+        Schreibgeschuetzt, // it is there, but may not be written (read-only medium, no permission)
+        Beschaedigt        // it is there and free, but the engine refuses what it holds
+    };
+    Art art = Art::Beschaedigt;
+    QString grund;            // German: what is wrong, for the message
+    bool reparierbar = false; // what is left can be read, so the repair can take it over
+};
 
 class TDM : public QObject {
     Q_OBJECT
@@ -51,7 +70,34 @@ public:
     // missing or unusable (emptied, cut, overwritten, deleted), they are rebuilt from the records as
     // the index rebuild does, and one information says so. A start is never refused for it: the
     // repair lives inside the program.
+    // A participant table that is there and free but damaged (its memo file missing or empty, the
+    // table file cut short) is not reported as unopenable when the repair can read what is left:
+    // TabellenFehler stays set and ReparaturAngebot holds the question for the start to ask.
     plat::Meldungen DataModuleCreate();
+
+    // The question of the start when the participant table can be repaired (empty otherwise):
+    // what is wrong, that a backup comes first, and whether to repair now.
+    QString ReparaturAngebot;
+    // The answer to ReparaturAngebot. Yes: the repair runs, the table is opened exclusively again
+    // and TabellenFehler cleared, so the program starts normally; the messages tell what the
+    // repair did. No: nothing is written, and the messages are those of a table that cannot be
+    // opened.
+    plat::Meldungen StartReparatur(bool reparieren);
+
+    // Why the table at dbfPath, which did not open exclusively with the engine's message fehler,
+    // cannot be opened; io makes the system calls (tests make them fail). Looks only, writes
+    // nothing; whether a repair could read it is asked only for the participant table (mitReparatur).
+    static Tabellenbefund TabelleBefinden(const QString& dbfPath, const QString& fehler,
+                                          const tbl::FileAccess& io, bool mitReparatur);
+
+    // Closes both tables at the end of the run and returns what could not be saved; a table that
+    // fails to close is closed all the same. The close's own failures, which the destructor would
+    // have to swallow, reach the user this way.
+    plat::Meldungen TabellenSchliessen();
+
+    // Test seam: the system calls of both live tables from now on (before DataModuleCreate for a
+    // start that fails, later for a close that fails).
+    void setDateizugriff(const tbl::FileAccess& io);
 
     void TableKategorieNewRecord(tbl::Table& t);
     void TableTeilnehmerNewRecord(tbl::Table& t);
@@ -85,8 +131,9 @@ public:
     plat::Meldungen TeilnehmerReparieren();
 
     // Outcome of the last repair, for the caller and the tests.
-    int ReparaturNummer = 0;        // N of the backup files; 0 when no backup was made
-    int ReparaturFehlendeWerte = 0; // field values that could not be copied
+    int ReparaturNummer = 0;         // N of the backup files; 0 when no backup was made
+    int ReparaturFehlendeWerte = 0;  // field values that could not be copied
+    int ReparaturFehlendeSaetze = 0; // records the table file counted but no longer holds whole
 
     // Test seam: called by the repair after each record copied into the new files (1-based count).
     // A test lets it throw to check that a repair failing midway leaves the live table unchanged.
@@ -100,9 +147,24 @@ public:
     // The name (field KATEGORIE) of the category with this code; empty when there is none.
     QString KategorieName(const QString& code) const;
 
+    // Removes the work directories that a repair killed midway left in dir (the repair makes its
+    // new files in one and removes it when it ends). The repair and the start call it while no
+    // other repair can run on these tables.
+    static void ReparaturResteEntfernen(const QString& dir);
+    // N of the next backup TeilnehmerCorrupt<N>: the smallest whose .dbf does not exist.
+    static int naechsteSicherung(const QString& dir);
+
 private:
     void IndexSicherstellen(plat::Meldungen& meldungen);
-    void TabelleOeffnen(tbl::Table* t, const QString& fehlerText, plat::Meldungen& meldungen);
+    std::optional<Tabellenbefund> TabelleOeffnen(tbl::Table* t, bool mitReparatur);
+    plat::Meldung TabellenFehlerHinweis() const; // the likely cause when a table did not open
+
+    // The steps of TeilnehmerReparieren.
+    void LiveSchliessen(tbl::CursorGuard& zustand);
+    void DatensaetzeKopieren(const QString& sicherungDbf, const QString& neuDbf);
+    plat::Meldungen ReparaturMeldungen() const;
+
+    tbl::FileAccess m_dateizugriff = tbl::FileAccess::system();
 };
 
 extern TDM* DM;

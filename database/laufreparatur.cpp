@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -91,20 +92,109 @@ void TDM::IndexeNeuAufbauen() {
     }
 }
 
-plat::Meldungen TDM::TeilnehmerReparieren() {
-    ReparaturNummer = 0;
-    ReparaturFehlendeWerte = 0;
+int TDM::naechsteSicherung(const QString& dir) {
+    int n = 1;
+    while (vorhanden(dir, QStringLiteral("TeilnehmerCorrupt%1.dbf").arg(n)))
+        ++n;
+    return n;
+}
 
-    tbl::Table* live = TableTeilnehmer;
-    const QString dir = QFileInfo(live->fileName()).absolutePath();
+void TDM::ReparaturResteEntfernen(const QString& dir) {
+    // Only the names the repair itself makes (QTemporaryDir's six random characters), so that a
+    // folder of the user's that merely begins alike is never touched.
+    const QStringList reste = QDir(dir).entryList({QStringLiteral("TeilnehmerReparatur-??????")},
+                                                  QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QString& rest : reste) {
+        QDir arbeit(QDir(dir).filePath(rest));
+        if (!arbeit.removeRecursively())
+            std::fprintf(stderr, "%s\n",
+                         qPrintable(QStringLiteral("Das Arbeitsverzeichnis %1 einer abgebrochenen Reparatur "
+                                                   "kann nicht entfernt werden.")
+                                        .arg(QDir::toNativeSeparators(arbeit.path()))));
+    }
+}
 
-    if (live->isOpen() && (live->state() == tbl::State::Edit || live->state() == tbl::State::Insert))
-        live->checkBrowseMode(); // saved with the record rules, so it is in the backup and the copy
-    // The live table's place in the run, put back when the repair gives up. Made before the close:
-    // a close that fails has closed the table all the same.
-    tbl::CursorGuard zustand(*live);
+namespace {
+
+// The live files of the participant table and what the repair makes of them.
+struct ReparaturDateien {
+    QString dir, dbf, dbt, mdx; // the live files; dbt and mdx may be missing
+    bool dbtDa = false, mdxDa = false;
+    int n = 0; // the backup number
+    QString sicherung(const char* ext) const {
+        return tbl::resolvePath(dir, QStringLiteral("TeilnehmerCorrupt%1.").arg(n) + QLatin1String(ext));
+    }
+};
+
+ReparaturDateien reparaturDateien(const QString& dir, int n) {
+    ReparaturDateien d;
+    d.dir = dir;
+    d.n = n;
+    d.dbf = tbl::resolvePath(dir, QStringLiteral("Teilnehmer.dbf"));
+    // A missing memo or index file gets the letter case of the table's own extension.
+    const bool klein = QFileInfo(d.dbf).suffix() == QLatin1String("dbf");
+    const auto geschwister = [&](const char* ext) {
+        const QString e = QString::fromLatin1(ext);
+        const QString pfad = tbl::resolvePath(dir, QStringLiteral("Teilnehmer.") + e);
+        return QFileInfo::exists(pfad)
+                   ? pfad
+                   : QDir(dir).filePath(QStringLiteral("Teilnehmer.") + (klein ? e : e.toUpper()));
+    };
+    d.dbt = geschwister("dbt");
+    d.mdx = geschwister("mdx");
+    d.dbtDa = QFileInfo::exists(d.dbt);
+    d.mdxDa = QFileInfo::exists(d.mdx);
+    return d;
+}
+
+// The live files as they are, under the backup names of N; a missing memo or index file has no
+// backup.
+void sicherungAnlegen(const ReparaturDateien& d) {
+    std::vector<std::pair<QString, QString>> kopien{{d.dbf, d.sicherung("dbf")}};
+    if (d.dbtDa) kopien.emplace_back(d.dbt, d.sicherung("dbt"));
+    if (d.mdxDa) kopien.emplace_back(d.mdx, d.sicherung("mdx"));
+    QString fehler;
+    if (!text::copyFilesAtomically(kopien, &fehler))
+        throw tbl::TableError(QStringLiteral("Die Sicherungskopie %1 kann nicht angelegt werden: %2")
+                                  .arg(QDir::toNativeSeparators(d.sicherung("dbf")), fehler));
+}
+
+// One live file replaced by its new copy; sicherung is empty when the live file did not exist.
+struct Tausch {
+    QString neu, live, sicherung;
+};
+
+// The complete copy replaces the live files, the table file last, so the set is only taken as
+// repaired when everything else is in place. A failed rename puts back what was already replaced
+// (from the backups; a file that was not there before is removed again); liveVeraendert tells
+// when even that failed.
+void liveErsetzen(const std::vector<Tausch>& tausch, bool& liveVeraendert) {
+    std::vector<const Tausch*> ersetzt;
+    for (const Tausch& t : tausch) {
+        if (!QFileInfo::exists(t.neu)) continue; // no tags at all: the rebuild creates the .MDX
+        if (std::rename(QFile::encodeName(t.neu).constData(), QFile::encodeName(t.live).constData()) == 0) {
+            ersetzt.push_back(&t);
+            continue;
+        }
+        const QString ursache = text::systemFehler(errno);
+        std::vector<std::pair<QString, QString>> zurueck;
+        for (const Tausch* e : ersetzt) {
+            if (e->sicherung.isEmpty())
+                QFile::remove(e->live);
+            else
+                zurueck.emplace_back(e->sicherung, e->live);
+        }
+        if (!text::copyFilesAtomically(zurueck)) liveVeraendert = true;
+        throw tbl::TableError(QStringLiteral("%1 kann nicht ersetzt werden: %2")
+                                  .arg(QDir::toNativeSeparators(t.live), ursache));
+    }
+}
+
+} // namespace
+
+void TDM::LiveSchliessen(tbl::CursorGuard& zustand) {
     try {
-        live->close();
+        TableTeilnehmer->close();
     } catch (const std::exception& e) {
         // The table is closed all the same (the database copy knows this too): it is opened again
         // where it stood, and nothing of the repair has happened yet.
@@ -116,110 +206,117 @@ plat::Meldungen TDM::TeilnehmerReparieren() {
                                              "Die Tabelle ist unverändert.")
                                   .arg(plat::grund(e)));
     }
+}
 
-    int n = 1;
-    while (vorhanden(dir, QStringLiteral("TeilnehmerCorrupt%1.dbf").arg(n)))
-        ++n;
+void TDM::DatensaetzeKopieren(const QString& sicherungDbf, const QString& neuDbf) {
+    SchliessenGarantiert zu2{Table2};
+    SchliessenGarantiert zu1{Table1};
+    // Read-only, so the backup stays byte for byte what the live files were; leniently, so that a
+    // table cut short or without its memo file still gives up every whole record.
+    Table2->setFileName(sicherungDbf);
+    Table2->setSalvage(true);
+    Table2->open(tbl::OpenMode::ReadOnly);
+    ReparaturFehlendeSaetze = int(Table2->recordsCutOff());
+    Table2->setIndexName(QString());
+    std::vector<tbl::TagDef> tags;
+    try {
+        tags = Table2->tags();
+    } catch (const std::exception&) {
+        tags = records::teilnehmerTags(); // an unreadable index: the rebuild makes the five anew
+    }
+    tbl::createTable(neuDbf, Table2->fieldDefs(), tags);
+    Table1->setFileName(neuDbf);
+    Table1->open(tbl::OpenMode::Exclusive);
 
-    const QString dbf = tbl::resolvePath(dir, QStringLiteral("Teilnehmer.dbf"));
-    const QString dbt = tbl::resolvePath(dir, QStringLiteral("Teilnehmer.dbt"));
-    const QString mdx = tbl::resolvePath(dir, QStringLiteral("Teilnehmer.mdx"));
-    const bool mdxDa = QFileInfo::exists(mdx);
+    const std::vector<tbl::FieldDef> felder = Table2->fieldDefs();
+    int kopiert = 0;
+    if (!Table2->isEmpty()) {
+        for (Table2->first(); !Table2->eof(); Table2->next()) {
+            Table1->append();
+            for (int i = 0; i < int(felder.size()); ++i) {
+                try {
+                    const QVariant wert = Table2->fieldByIndex(i).value();
+                    Table1->field(felder[size_t(i)].name).setValue(wert);
+                } catch (const tbl::TableError&) {
+                    // An unreadable value or a field the new table lacks: this field stays
+                    // empty, the record is kept.
+                    ++ReparaturFehlendeWerte;
+                }
+            }
+            Table1->post();
+            ++kopiert;
+            if (ReparaturSchritt) ReparaturSchritt(kopiert);
+        }
+    }
+    Table2->close();
+    Table2->setSalvage(false);
+    Table1->close(); // writes the tags and syncs the new files
+}
 
-    // A missing .MDX is the commonest damage and no reason to skip the copy: the rebuild makes new
-    // tags. Without the table or its memo file there is nothing to copy from.
-    if (QFileInfo::exists(dbf) && QFileInfo::exists(dbt)) {
-        const auto sicherung = [&](const char* ext) {
-            return tbl::resolvePath(dir,
-                                    QStringLiteral("TeilnehmerCorrupt%1.%2").arg(n).arg(QLatin1String(ext)));
-        };
-        const QString bDbf = sicherung("dbf");
-        const QString bDbt = sicherung("dbt");
-        const QString bMdx = sicherung("mdx");
+plat::Meldungen TDM::ReparaturMeldungen() const {
+    QStringList verluste;
+    if (ReparaturFehlendeSaetze > 0)
+        verluste << (ReparaturFehlendeSaetze == 1
+                         ? QStringLiteral(
+                               "1 Datensatz, der nur noch zum Teil in der Datei stand, konnte nicht "
+                               "übernommen werden.")
+                         : QStringLiteral("%1 Datensätze, die nicht mehr in der Datei standen, konnten nicht "
+                                          "übernommen werden.")
+                               .arg(ReparaturFehlendeSaetze));
+    if (ReparaturFehlendeWerte > 0)
+        verluste << QStringLiteral("Bei der Reparatur %1 nicht übernommen werden.")
+                        .arg(ReparaturFehlendeWerte == 1
+                                 ? QStringLiteral("konnte 1 Feldwert")
+                                 : QStringLiteral("konnten %1 Feldwerte").arg(ReparaturFehlendeWerte));
+    if (verluste.isEmpty()) return {};
+    return {{plat::Meldung::Art::Warnung,
+             verluste.join(QLatin1Char('\r')) +
+                 QStringLiteral("\rDie ursprünglichen Daten liegen in TeilnehmerCorrupt%1.dbf.")
+                     .arg(ReparaturNummer)}};
+}
 
+plat::Meldungen TDM::TeilnehmerReparieren() {
+    ReparaturNummer = 0;
+    ReparaturFehlendeWerte = 0;
+    ReparaturFehlendeSaetze = 0;
+
+    tbl::Table* live = TableTeilnehmer;
+    const QString dir = QFileInfo(live->fileName()).absolutePath();
+
+    if (live->isOpen() && (live->state() == tbl::State::Edit || live->state() == tbl::State::Insert))
+        live->checkBrowseMode(); // saved with the record rules, so it is in the backup and the copy
+    // The live table's place in the run, put back when the repair gives up. Made before the close:
+    // a close that fails has closed the table all the same.
+    tbl::CursorGuard zustand(*live);
+    LiveSchliessen(zustand);
+
+    // What a repair killed midway left; the live files were never touched by it.
+    ReparaturResteEntfernen(dir);
+    const ReparaturDateien d = reparaturDateien(dir, naechsteSicherung(dir));
+
+    // A missing memo or index file is no reason to skip the copy: the memos are counted as lost,
+    // the rebuild makes new tags. Without the table file there is nothing to copy from.
+    if (QFileInfo::exists(d.dbf)) {
         bool liveVeraendert = false; // only when putting the backups back failed as well
         try {
-            std::vector<std::pair<QString, QString>> kopien{{dbf, bDbf}, {dbt, bDbt}};
-            if (mdxDa) kopien.emplace_back(mdx, bMdx);
-            QString fehler;
-            if (!text::copyFilesAtomically(kopien, &fehler))
-                throw tbl::TableError(QStringLiteral("Die Sicherungskopie %1 kann nicht angelegt werden: %2")
-                                          .arg(QDir::toNativeSeparators(bDbf), fehler));
-            ReparaturNummer = n;
+            sicherungAnlegen(d);
+            ReparaturNummer = d.n;
 
             QTemporaryDir arbeit(QDir(dir).filePath(QStringLiteral("TeilnehmerReparatur-XXXXXX")));
             if (!arbeit.isValid())
                 throw tbl::TableError(QStringLiteral("Im Datenverzeichnis kann nicht geschrieben werden: %1")
                                           .arg(arbeit.errorString()));
             // Same file name as the live table, so that the base name inside .DBT and .MDX fits.
-            const QString neuDbf = QDir(arbeit.path()).filePath(QFileInfo(dbf).fileName());
+            const QString neuDbf = QDir(arbeit.path()).filePath(QFileInfo(d.dbf).fileName());
+            DatensaetzeKopieren(d.sicherung("dbf"), neuDbf);
 
-            {
-                SchliessenGarantiert zu2{Table2};
-                SchliessenGarantiert zu1{Table1};
-                // Read-only: the backup stays byte for byte what the live files were.
-                Table2->setFileName(bDbf);
-                Table2->open(tbl::OpenMode::ReadOnly);
-                Table2->setIndexName(QString());
-                tbl::createTable(neuDbf, Table2->fieldDefs(), Table2->tags());
-                Table1->setFileName(neuDbf);
-                Table1->open(tbl::OpenMode::Exclusive);
-
-                const std::vector<tbl::FieldDef> felder = Table2->fieldDefs();
-                int kopiert = 0;
-                if (!Table2->isEmpty()) {
-                    for (Table2->first(); !Table2->eof(); Table2->next()) {
-                        Table1->append();
-                        for (int i = 0; i < int(felder.size()); ++i) {
-                            try {
-                                const QVariant wert = Table2->fieldByIndex(i).value();
-                                Table1->field(felder[size_t(i)].name).setValue(wert);
-                            } catch (const tbl::TableError&) {
-                                // An unreadable value or a field the new table lacks: this field
-                                // stays empty, the record is kept.
-                                ++ReparaturFehlendeWerte;
-                            }
-                        }
-                        Table1->post();
-                        ++kopiert;
-                        if (ReparaturSchritt) ReparaturSchritt(kopiert);
-                    }
-                }
-                Table2->close();
-                Table1->close(); // writes the tags and syncs the new files
-            }
-
-            // The complete copy replaces the live files. The table file goes last, so the set is
-            // only taken as repaired when everything else is in place; a failed rename puts the
-            // backups back over what was already replaced.
-            const QString neuDbt = tbl::resolvePath(arbeit.path(), QFileInfo(dbt).fileName());
-            const QString neuMdx = tbl::resolvePath(arbeit.path(), QFileInfo(mdx).fileName());
-            std::vector<std::pair<QString, QString>> tausch{
-                {neuDbt, dbt},
-                {neuMdx, mdxDa ? mdx : QDir(dir).filePath(QFileInfo(neuMdx).fileName())},
-                {neuDbf, dbf},
+            const auto neu = [&](const QString& live) {
+                return tbl::resolvePath(arbeit.path(), QFileInfo(live).fileName());
             };
-            std::vector<std::pair<QString, QString>> zurueck; // backup -> live for what was replaced
-            bool neueMdx = false;
-            for (const auto& [von, nach] : tausch) {
-                if (!QFileInfo::exists(von)) continue; // no tags at all: the rebuild creates the .MDX
-                if (std::rename(QFile::encodeName(von).constData(), QFile::encodeName(nach).constData()) !=
-                    0) {
-                    const QString ursache = text::systemFehler(errno);
-                    if (!text::copyFilesAtomically(zurueck)) liveVeraendert = true;
-                    if (neueMdx) QFile::remove(tausch[1].second);
-                    throw tbl::TableError(QStringLiteral("%1 kann nicht ersetzt werden: %2")
-                                              .arg(QDir::toNativeSeparators(nach), ursache));
-                }
-                if (nach == dbt)
-                    zurueck.emplace_back(bDbt, dbt);
-                else if (nach == dbf)
-                    zurueck.emplace_back(bDbf, dbf);
-                else if (mdxDa)
-                    zurueck.emplace_back(bMdx, mdx);
-                else
-                    neueMdx = true;
-            }
+            liveErsetzen({{neu(d.dbt), d.dbt, d.dbtDa ? d.sicherung("dbt") : QString()},
+                          {neu(d.mdx), d.mdx, d.mdxDa ? d.sicherung("mdx") : QString()},
+                          {neuDbf, d.dbf, d.sicherung("dbf")}},
+                         liveVeraendert);
         } catch (const std::exception& e) {
             try {
                 zustand.restore();
@@ -229,12 +326,13 @@ plat::Meldungen TDM::TeilnehmerReparieren() {
             try {
                 if (!live->isOpen()) live->open(tbl::OpenMode::Exclusive);
             } catch (const std::exception&) {
+                // A table that did not open before the repair (the start's offer) stays closed.
             }
             const QString folge =
                 liveVeraendert
                     ? QStringLiteral("Die ursprünglichen Dateien liegen in TeilnehmerCorrupt%1.dbf, .dbt "
                                      "und .mdx.")
-                          .arg(n)
+                          .arg(d.n)
                     : QStringLiteral("Die Tabelle ist unverändert.");
             throw tbl::TableError(
                 QStringLiteral("Die Teilnehmertabelle konnte nicht repariert werden:\r%1\r%2")
@@ -245,17 +343,5 @@ plat::Meldungen TDM::TeilnehmerReparieren() {
     // The rebuild leaves the table in its own order and without a filter.
     zustand.dismiss();
     IndexeNeuAufbauen();
-
-    plat::Meldungen meldungen;
-    if (ReparaturFehlendeWerte > 0) {
-        const QString verlust = ReparaturFehlendeWerte == 1
-                                    ? QStringLiteral("konnte 1 Feldwert")
-                                    : QStringLiteral("konnten %1 Feldwerte").arg(ReparaturFehlendeWerte);
-        meldungen.push_back({plat::Meldung::Art::Warnung,
-                             QStringLiteral("Bei der Reparatur %1 nicht übernommen werden.\r"
-                                            "Die ursprünglichen Daten liegen in TeilnehmerCorrupt%2.dbf.")
-                                 .arg(verlust)
-                                 .arg(ReparaturNummer)});
-    }
-    return meldungen;
+    return ReparaturMeldungen();
 }

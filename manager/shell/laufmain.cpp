@@ -374,6 +374,9 @@ void TFrmLaufMain::closeEvent(QCloseEvent* event) {
         return;
     }
     event->accept();
+    // Closing the main window ends the program: the tables are closed here, where a failure can
+    // still be shown (a full disk refusing the index), not in the destructors that must swallow it.
+    if (!DM->TabellenFehler) ui::zeigen(DM->TabellenSchliessen(), this);
     Q_EMIT Geschlossen();
 }
 

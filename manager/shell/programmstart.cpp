@@ -40,6 +40,18 @@ void fensterAnlegen() {
     // 1 DM: the data directory is the current directory; both tables open exclusively.
     auto* dm = new TDM();
     ui::zeigen(dm->DataModuleCreate());
+    // A damaged participant table whose records can still be read: the repair is offered here,
+    // since its menu command is out of reach while the program cannot start. Nothing is written
+    // unless the user agrees.
+    if (!dm->ReparaturAngebot.isEmpty()) {
+        const bool ja = ui::confirm(dm->ReparaturAngebot);
+        plat::Meldungen meldungen;
+        {
+            const ui::WaitCursor sanduhr;
+            meldungen = dm->StartReparatur(ja);
+        }
+        ui::zeigen(meldungen);
+    }
 
     // 2 FrmLaufMain: installs the key routing, reads title and date.
     FrmLaufMain = new TFrmLaufMain();

@@ -102,7 +102,7 @@ QByteArray Layout::encodeText(const QString& s) const {
 namespace {
 
 void readDescriptors(const QByteArray& head, quint64 fileSize, const QString& tableName, quint32& count,
-                     Layout& layout) {
+                     Layout& layout, bool salvage) {
     auto damaged = [&](const QString& detail) { throwDamaged(tableName, detail); };
     const auto* h = reinterpret_cast<const uchar*>(head.constData());
     count = get32(h + 4);
@@ -189,13 +189,16 @@ void readDescriptors(const QByteArray& head, quint64 fileSize, const QString& ta
     } else if (quint32(offset) > layout.recLen) {
         damaged(QStringLiteral("die Satzlänge passt nicht zu den Feldern."));
     }
+    if (quint64(layout.headerLen) + quint64(count) * layout.recLen > fileSize && salvage)
+        count = quint32((fileSize - layout.headerLen) / layout.recLen);
     if (quint64(layout.headerLen) + quint64(count) * layout.recLen > fileSize)
         damaged(QStringLiteral("die Datei ist kürzer, als ihr Kopf angibt (%1 Datensätze).").arg(count));
 }
 
 } // namespace
 
-Layout readLayout(const QByteArray& head, quint64 fileSize, const QString& tableName, quint32& count) {
+Layout readLayout(const QByteArray& head, quint64 fileSize, const QString& tableName, quint32& count,
+                  bool salvage) {
     Layout layout;
     const auto* h = reinterpret_cast<const uchar*>(head.constData());
     const quint8 version = h[0];
@@ -210,7 +213,7 @@ Layout readLayout(const QByteArray& head, quint64 fileSize, const QString& table
             tableName,
             QStringLiteral("keine dBase-Tabelle (Kennung %1).").arg(int(version), 2, 16, QLatin1Char('0')));
     try {
-        readDescriptors(head, fileSize, tableName, count, layout);
+        readDescriptors(head, fileSize, tableName, count, layout, salvage);
     } catch (const TableError&) {
         if (maybeLevel7)
             throwDamaged(tableName, QStringLiteral("Tabellen im Format dBase 7 werden nicht unterstützt."));

@@ -111,7 +111,10 @@ struct Layout {
 // The layout and the record count of a table from the first bytes of its file (head: the header
 // and the descriptors, as far as the file has them) and the file's size. A file that is not a
 // table this engine can read is a TableError naming tableName.
-Layout readLayout(const QByteArray& head, quint64 fileSize, const QString& tableName, quint32& count);
+// salvage: a record count beyond the file's end is cut to the whole records there instead of
+// refusing the table (the repair reads what is left of a table cut short).
+Layout readLayout(const QByteArray& head, quint64 fileSize, const QString& tableName, quint32& count,
+                  bool salvage = false);
 
 // The bytes a header can take at most: 32 + 255 fields x 32 + terminator (plus Visual FoxPro's
 // backlink).

@@ -66,20 +66,21 @@ QByteArray MemoFile::read(quint32 block) const {
     if (at >= size) bad(QStringLiteral("der Block %1 liegt ausserhalb der Datei.").arg(block));
     QByteArray out;
     if (!dBase3) {
+        // Every dBase IV memo begins with its block mark; a block without one holds no memo of
+        // this file (overwritten, or the reference is wrong), and reading it as text would hand
+        // junk to the user as if it were the speaker's note.
         uchar h[8];
-        if (at + 8 <= size) {
-            preadAll(*io, fd, h, 8, off_t(at));
-            if (h[0] == 0xFF && h[1] == 0xFF && h[2] == 0x08 && h[3] == 0x00) {
-                const quint32 len = get32(h + 4);
-                if (len < 8 || at + len > size)
-                    bad(QStringLiteral("die Länge im Block %1 ist ungültig.").arg(block));
-                out.resize(qsizetype(len - 8));
-                if (len > 8) preadAll(*io, fd, out.data(), len - 8, off_t(at + 8));
-                while (!out.isEmpty() && (out.endsWith('\x1A') || out.endsWith('\0')))
-                    out.chop(1);
-                return out;
-            }
-        }
+        if (at + 8 > size) bad(QStringLiteral("der Block %1 ist unvollständig.").arg(block));
+        preadAll(*io, fd, h, 8, off_t(at));
+        if (!(h[0] == 0xFF && h[1] == 0xFF && h[2] == 0x08 && h[3] == 0x00))
+            bad(QStringLiteral("der Block %1 ist kein Memoblock.").arg(block));
+        const quint32 len = get32(h + 4);
+        if (len < 8 || at + len > size) bad(QStringLiteral("die Länge im Block %1 ist ungültig.").arg(block));
+        out.resize(qsizetype(len - 8));
+        if (len > 8) preadAll(*io, fd, out.data(), len - 8, off_t(at + 8));
+        while (!out.isEmpty() && (out.endsWith('\x1A') || out.endsWith('\0')))
+            out.chop(1);
+        return out;
     }
     // dBase III: text up to 0x1A 0x1A (a single 0x1A is taken as the end too), bounded by the file.
     quint64 p = at;

@@ -82,6 +82,14 @@ public:
     explicit TableError(const QString& message);
 };
 
+// Thrown by close() when the records and memos are on disk but the .MDX could not be written (a
+// full disk): the tables are whole, the index on disk is the old one with its fingerprint voided,
+// and the next open rebuilds it from the records.
+class IndexNotSavedError : public TableError {
+public:
+    using TableError::TableError;
+};
+
 enum class FieldType : char {
     Character = 'C',
     Numeric = 'N',
@@ -181,6 +189,13 @@ public:
     // Shared and ReadOnly refuse only while someone holds the table exclusively.
     void open(OpenMode mode = OpenMode::Shared);
     void close(); // drops a pending buffer; writes the .MDX when it changed; fdatasync
+    // Reading what is left of a damaged table, for the repair; takes effect at the next open and
+    // only with ReadOnly. A record count beyond the file's end is cut to the whole records there
+    // (recordsCutOff() tells how many the header counted in vain), and a memo file that is missing
+    // or too short to open leaves every memo unreadable (TableError when read) instead of
+    // refusing the table.
+    void setSalvage(bool on);
+    quint32 recordsCutOff() const;
     bool isOpen() const;
     OpenMode openMode() const;
     State state() const;

@@ -137,6 +137,8 @@ public:
     QString mdxPath;
     bool dateWritten = false;
     bool wroteSomething = false;
+    bool salvage = false; // setSalvage(): read what is left of a damaged table
+    quint32 cutOff = 0;   // records the header counted beyond the file's end (salvage only)
     // A sync of this session that failed before the close's own (the fingerprint's): the close
     // reports it, even when its own sync then succeeds.
     struct SyncFailure {

@@ -79,11 +79,19 @@ void Table::Impl::openFiles(OpenMode m) {
         } catch (const TableError& e) {
             damaged(e.message());
         }
-        layout = readLayout(head, size, tableName(), count);
+        const bool lenient = salvage && m == OpenMode::ReadOnly;
+        layout = readLayout(head, size, tableName(), count, lenient);
+        cutOff = lenient ? get32(reinterpret_cast<const uchar*>(head.constData()) + 4) - count : 0;
         mode = m;
         mapRecords(size);
-        if (layout.hasMemo())
-            memo.open(siblingPath(path, "DBT"), m == OpenMode::ReadOnly, layout.version, tableName());
+        if (layout.hasMemo()) {
+            try {
+                memo.open(siblingPath(path, "DBT"), m == OpenMode::ReadOnly, layout.version, tableName());
+            } catch (const TableError&) {
+                if (!lenient) throw;
+                memo.close(); // every memo then reads as damaged, and the repair counts it
+            }
+        }
         mdxPath = siblingPath(path, "MDX");
     } catch (...) {
         releaseFiles();
@@ -146,14 +154,15 @@ void Table::Impl::closeTable(bool signal) {
     edit.memoEdits.clear();
     edit.modified = false;
     QString error;
+    QString indexError; // only the .MDX failed: the records are whole, the caller may say so
     if (mode != OpenMode::ReadOnly) {
         try {
             finishIndexes();
         } catch (const TableError& e) {
-            error = e.message();
+            indexError = e.message();
         }
         // A failed sync means the records written may not be on disk: the caller must know, like
-        // of every other failed write. The files are closed all the same; the first error counts.
+        // of every other failed write. The files are closed all the same; the first of these counts.
         if (syncFailure.err != 0 && error.isEmpty())
             error = QStringLiteral("Die Datei %1 kann nicht gesichert werden: %2")
                         .arg(syncFailure.file, sysError(syncFailure.err));
@@ -186,7 +195,9 @@ void Table::Impl::closeTable(bool signal) {
         Q_EMIT q->dataReset();
         Q_EMIT q->recordMoved();
     }
+    // A record that may not be on disk weighs more than an index that the next open rebuilds.
     if (!error.isEmpty()) throw TableError(error);
+    if (!indexError.isEmpty()) throw IndexNotSavedError(indexError);
 }
 
 Table::Table(QObject* parent) : QObject(parent), d(std::make_unique<Impl>(this)) {}
@@ -280,6 +291,14 @@ OpenMode Table::openMode() const {
 
 State Table::state() const {
     return d->state;
+}
+
+void Table::setSalvage(bool on) {
+    d->salvage = on;
+}
+
+quint32 Table::recordsCutOff() const {
+    return d->open ? d->cutOff : 0;
 }
 
 void Table::setFileAccess(FileAccess access) {

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -297,6 +298,20 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* 
 
 bool copyFileAtomically(const QString& source, const QString& target, QString* error) {
     return copyFilesAtomically({{source, target}}, error);
+}
+
+void removeLeftoverCopies(const QString& target) {
+    const QFileInfo info(target);
+    const QString prefix = QStringLiteral(".%1.neu").arg(info.fileName());
+    const QStringList entries =
+        info.dir().entryList({prefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& e : entries) {
+        // ".<name>.neu~" or ".<name>.neu<n>~" exactly, as nameBeside makes them.
+        if (!e.endsWith(QLatin1Char('~'))) continue;
+        const QStringView number = QStringView(e).mid(prefix.size(), e.size() - prefix.size() - 1);
+        if (!std::all_of(number.begin(), number.end(), [](QChar c) { return c.isDigit(); })) continue;
+        removeTemp(info.dir().filePath(e));
+    }
 }
 
 bool copyFilesAtomically(const std::vector<std::pair<QString, QString>>& files, QString* error,

@@ -47,6 +47,11 @@ bool copyFilesAtomically(const std::vector<std::pair<QString, QString>>& files, 
                          const Rename& rename = {}); // a test puts a failing rename in
 // A group of one.
 bool copyFileAtomically(const QString& source, const QString& target, QString* error = nullptr);
+// Removes the temporary copies ".<name>.neu~" beside target that a copy killed midway left. They
+// are only ever copies of a source that still exists, so nothing is lost; the kept old target
+// ".<name>.alt~" may be the only copy of it and is left alone. A command calls it before it copies
+// to the same target again.
+void removeLeftoverCopies(const QString& target);
 
 // Two paths name the same directory, by what they are, not how they are spelled: a trailing slash,
 // a symbolic link or another letter case of the same directory still count as the same.

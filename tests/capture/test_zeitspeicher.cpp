@@ -189,6 +189,34 @@ TEST_F(ZeitspeicherTest, ExportCopiesToTargetAndBackupThenEmptiesTheWorkingFile)
     EXPECT_EQ(lesen(ziele.filePath(QStringLiteral("Lauf2.txt"))), QByteArray(";12:05:00:000\r\n"));
 }
 
+// An export killed midway (kill -9, power loss) leaves its temporary copies beside the target and
+// the backup; the next export to the same target removes them, and only them.
+TEST_F(ZeitspeicherTest, ExportRemovesWhatAKilledExportLeft) {
+    Zeitspeicher z(dir.path());
+    z.starten(heute0930);
+    z.einlaufSchreiben(QStringLiteral("5"), heute0930);
+    QTemporaryDir ziele;
+    const QString ziel = ziele.filePath(QStringLiteral("Lauf.txt"));
+    const QString backup = QFileInfo(z.backupPfad(QStringLiteral("Lauf.txt"), heute0930)).fileName();
+    const auto rest = [](const QString& pfad) {
+        QFile f(pfad);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("5;09:30");
+    };
+    for (const char* n : {".Lauf.txt.neu~", ".Lauf.txt.neu1~", ".Lauf.txt.alt~", ".Lauf.txt.neuer~"})
+        rest(ziele.filePath(QString::fromLatin1(n)));
+    rest(dir.filePath(QLatin1Char('.') + backup + QStringLiteral(".neu~")));
+
+    ASSERT_TRUE(z.exportieren(ziel, heute0930).ok);
+    QStringList uebrig = QDir(ziele.path()).entryList(QDir::Files | QDir::Hidden);
+    uebrig.sort();
+    // The kept old target may be the only copy of it, and a name the export never makes is not its.
+    EXPECT_EQ(uebrig, (QStringList{QStringLiteral(".Lauf.txt.alt~"), QStringLiteral(".Lauf.txt.neuer~"),
+                                   QStringLiteral("Lauf.txt")}));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QLatin1Char('.') + backup + QStringLiteral(".neu~"))));
+    EXPECT_EQ(lesen(ziel), QByteArray("5;09:30:00:125\r\n"));
+}
+
 TEST_F(ZeitspeicherTest, FailedExportCopyLeavesTheWorkingFileUntouched) {
     Zeitspeicher z(dir.path());
     z.starten(heute0930);

@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
 #include <functional>
 #include <map>
 #include <memory>
+#include <sys/file.h>
 #include <unistd.h>
 
 using namespace dmtest;
@@ -583,4 +585,355 @@ TEST_F(ReparaturTest, StartBautEinenBeschaedigtenIndexNeuAuf) {
         starten();
         EXPECT_TRUE(m_meldungen.empty());
     }
+}
+
+namespace {
+
+// The system calls with writes refused as a read-only medium refuses them.
+tbl::FileAccess schreibgeschuetzt() {
+    tbl::FileAccess io = tbl::FileAccess::system();
+    io.open = [](const char* p, int flags, mode_t mode) {
+        if ((flags & O_ACCMODE) != O_RDONLY) {
+            errno = EROFS;
+            return -1;
+        }
+        return ::open(p, flags, mode);
+    };
+    return io;
+}
+
+// New files refused as a full disk refuses them; the tables themselves can still be written in place.
+tbl::FileAccess plattenVoll() {
+    tbl::FileAccess io = tbl::FileAccess::system();
+    io.open = [](const char* p, int flags, mode_t mode) {
+        if (flags & O_CREAT) {
+            errno = ENOSPC;
+            return -1;
+        }
+        return ::open(p, flags, mode);
+    };
+    return io;
+}
+
+} // namespace
+
+// ---- the start with a damaged participant table -----------------------------------------------
+
+namespace {
+
+// Every file of the data directory with its bytes: what "nothing written" is checked against.
+std::map<QString, QByteArray> verzeichnisInhalt(const QString& dir) {
+    std::map<QString, QByteArray> r;
+    for (const QString& n : QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+        r[n] = dateiInhalt(QDir(dir).filePath(n));
+    return r;
+}
+
+void schreibeDatei(const QString& pfad, const QByteArray& inhalt) {
+    QFile f(pfad);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(inhalt), inhalt.size());
+}
+
+struct Schaden {
+    const char* name;
+    std::function<void(const QString& dir)> anrichten;
+    int saetzeNachher;         // records the repaired table holds
+    int fehlendeSaetze;        // records counted by the header but not whole in the file
+    int fehlendeWerte;         // values not taken over (the one memo of the sample)
+    const char* grundEnthaelt; // part of what the question says is wrong
+};
+
+int satzlaenge(const QByteArray& dbf) {
+    return quint8(dbf[10]) | quint8(dbf[11]) << 8;
+}
+
+const std::vector<Schaden> Schaeden = {
+    {"MemodateiFehlt",
+     [](const QString& dir) {
+         ASSERT_TRUE(QFile::remove(QDir(dir).filePath(QStringLiteral("Teilnehmer.DBT"))));
+     },
+     5, 0, 1, "fehlt"},
+    {"MemodateiLeer",
+     [](const QString& dir) { schreibeDatei(QDir(dir).filePath(QStringLiteral("Teilnehmer.DBT")), {}); }, 5,
+     0, 1, "zu kurz"},
+    {"TabelleImLetztenSatzAbgeschnitten",
+     [](const QString& dir) {
+         const QString dbf = QDir(dir).filePath(records::TeilnehmerDatei);
+         QByteArray b = dateiInhalt(dbf);
+         if (b.endsWith('\x1A')) b.chop(1);
+         b.chop(satzlaenge(b) / 2); // a copy cut short on a USB stick
+         schreibeDatei(dbf, b);
+     },
+     4, 1, 0, "kürzer"},
+    {"SatzanzahlGroesserAlsDieDatei",
+     [](const QString& dir) {
+         const QString dbf = QDir(dir).filePath(records::TeilnehmerDatei);
+         QByteArray b = dateiInhalt(dbf);
+         b[4] = char(8); // the header counts 8 records, the file holds 5
+         schreibeDatei(dbf, b);
+     },
+     5, 3, 0, "kürzer"},
+};
+
+} // namespace
+
+class StartReparaturTest : public ReparaturTest, public ::testing::WithParamInterface<Schaden> {};
+
+TEST_P(StartReparaturTest, NeinSchreibtNichtsJaReparierUndStartet) {
+    const Schaden& s = GetParam();
+    anlegenUndStarten();
+    s.anrichten(m_dir.path());
+    const auto vorher = verzeichnisInhalt(m_dir.path());
+
+    // "Nein": the start ends as with a table that cannot be opened, and not a byte has changed.
+    starten();
+    EXPECT_TRUE(m_meldungen.empty()) << "the question comes first";
+    EXPECT_TRUE(m_dm->TabellenFehler);
+    ASSERT_FALSE(m_dm->ReparaturAngebot.isEmpty());
+    EXPECT_TRUE(m_dm->ReparaturAngebot.startsWith(
+        QStringLiteral("Die Tabelle Teilnehmer kann nicht geöffnet werden:\r")));
+    EXPECT_TRUE(m_dm->ReparaturAngebot.contains(QString::fromUtf8(s.grundEnthaelt)))
+        << m_dm->ReparaturAngebot.toStdString();
+    EXPECT_TRUE(m_dm->ReparaturAngebot.contains(QStringLiteral("TeilnehmerCorrupt1")));
+    EXPECT_TRUE(m_dm->ReparaturAngebot.endsWith(
+        QStringLiteral("Soll die Teilnehmertabelle jetzt repariert werden?")));
+    ui::zeigen(m_dm->StartReparatur(false));
+    EXPECT_EQ(m_meldungen,
+              (std::vector<Meldung>{
+                  {ui::Kind::Error, QStringLiteral("Die Tabelle Teilnehmer kann nicht geöffnet werden")},
+                  {ui::Kind::Information,
+                   QStringLiteral("Die Tabelle ist entweder nicht vorhanden, oder defekt.")}}));
+    EXPECT_TRUE(m_dm->TabellenFehler);
+    m_dm.reset();
+    EXPECT_EQ(verzeichnisInhalt(m_dir.path()), vorher);
+
+    // "Ja": backup first, every whole record taken over, and the program starts normally.
+    m_meldungen.clear();
+    starten();
+    ASSERT_FALSE(m_dm->ReparaturAngebot.isEmpty());
+    ui::zeigen(m_dm->StartReparatur(true));
+    EXPECT_FALSE(m_dm->TabellenFehler);
+    EXPECT_EQ(m_dm->ReparaturNummer, 1);
+    EXPECT_EQ(m_dm->ReparaturFehlendeSaetze, s.fehlendeSaetze);
+    EXPECT_EQ(m_dm->ReparaturFehlendeWerte, s.fehlendeWerte);
+    ASSERT_FALSE(m_meldungen.empty());
+    EXPECT_EQ(m_meldungen[0],
+              (Meldung{ui::Kind::Information,
+                       QStringLiteral("Die Teilnehmertabelle wurde repariert.\rDie "
+                                      "ursprünglichen Dateien liegen in TeilnehmerCorrupt1.")}));
+    EXPECT_EQ(m_meldungen.size(), s.fehlendeSaetze + s.fehlendeWerte > 0 ? 2u : 1u);
+    if (m_meldungen.size() > 1) {
+        EXPECT_EQ(m_meldungen[1].kind, ui::Kind::Warning);
+    }
+    for (const char* ext : {"DBF", "DBT", "MDX"}) {
+        const QString n = QStringLiteral("Teilnehmer.") + QLatin1String(ext);
+        if (vorher.count(n)) {
+            EXPECT_EQ(
+                dateiInhalt(pfad(QStringLiteral("TeilnehmerCorrupt1.") + QString::fromLatin1(ext).toLower())),
+                vorher.at(n))
+                << "backup of " << ext;
+        }
+    }
+    tbl::Table& t = *m_dm->TableTeilnehmer;
+    ASSERT_TRUE(t.isOpen());
+    EXPECT_EQ(t.openMode(), tbl::OpenMode::Exclusive);
+    EXPECT_EQ(t.recordCount(), s.saetzeNachher);
+    auto saetze = beispielTeilnehmer();
+    saetze.resize(size_t(s.saetzeNachher));
+    tagsPruefen(saetze);
+    EXPECT_TRUE(arbeitsReste().isEmpty());
+
+    // The next start finds a sound table.
+    m_dm.reset();
+    m_meldungen.clear();
+    starten();
+    EXPECT_FALSE(m_dm->TabellenFehler);
+    EXPECT_TRUE(m_dm->ReparaturAngebot.isEmpty());
+    EXPECT_TRUE(m_meldungen.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Schaeden, StartReparaturTest, ::testing::ValuesIn(Schaeden),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A damaged table that another program holds is not offered for repair: the repair could not
+// have it either, and the user learns of the other program.
+TEST_F(ReparaturTest, GesperrteBeschaedigteTabelleWirdNichtAngeboten) {
+    anlegenUndStarten();
+    ASSERT_TRUE(QFile::remove(pfad(QStringLiteral("Teilnehmer.DBT"))));
+    const int fd = ::open(QFile::encodeName(pfad(records::TeilnehmerDatei)).constData(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_SH), 0); // a reader elsewhere holds it
+    const auto vorher = verzeichnisInhalt(m_dir.path());
+    starten();
+    ::close(fd);
+    EXPECT_TRUE(m_dm->ReparaturAngebot.isEmpty());
+    EXPECT_TRUE(m_dm->TabellenFehler);
+    EXPECT_EQ(m_meldungen,
+              (std::vector<Meldung>{
+                  {ui::Kind::Error, QStringLiteral("Die Tabelle Teilnehmer kann nicht geöffnet werden")},
+                  {ui::Kind::Information,
+                   QStringLiteral("Die Tabelle ist entweder nicht vorhanden, oder defekt.")}}));
+    m_dm.reset();
+    EXPECT_EQ(verzeichnisInhalt(m_dir.path()), vorher);
+}
+
+TEST_F(ReparaturTest, BefundUnterscheidetDieUrsachen) {
+    anlegenUndStarten();
+    const QString dbf = pfad(records::TeilnehmerDatei);
+    const tbl::FileAccess& io = tbl::FileAccess::system();
+    EXPECT_EQ(TDM::TabelleBefinden(pfad(QStringLiteral("Fehlt.DBF")), QStringLiteral("x"), io, true).art,
+              Tabellenbefund::Art::Fehlt);
+    {
+        tbl::Table halter;
+        halter.setFileName(dbf);
+        halter.open(tbl::OpenMode::Exclusive);
+        const Tabellenbefund b = TDM::TabelleBefinden(dbf, QStringLiteral("x"), io, true);
+        EXPECT_EQ(b.art, Tabellenbefund::Art::Gesperrt);
+        EXPECT_FALSE(b.reparierbar);
+    }
+    const Tabellenbefund b = TDM::TabelleBefinden(dbf, QStringLiteral("x"), schreibgeschuetzt(), true);
+    EXPECT_EQ(b.art, Tabellenbefund::Art::Schreibgeschuetzt);
+    EXPECT_EQ(b.grund, QStringLiteral("Der Datenträger ist schreibgeschützt."));
+    EXPECT_FALSE(b.reparierbar);
+    // A table file with no fields left to read is damaged beyond what the repair can take over.
+    schreibeDatei(dbf, QByteArray(100, 'x'));
+    const Tabellenbefund kaputt = TDM::TabelleBefinden(dbf, QStringLiteral("x"), io, true);
+    EXPECT_EQ(kaputt.art, Tabellenbefund::Art::Beschaedigt);
+    EXPECT_FALSE(kaputt.reparierbar);
+}
+
+// ---- leftovers of a killed repair, junk in the memo file ---------------------------------------
+
+TEST_F(ReparaturTest, ResteEinerAbgebrochenenReparaturWerdenEntfernt) {
+    anlegenUndStarten();
+    const auto rest = [&](const char* name) {
+        QDir(m_dir.path()).mkpath(QString::fromLatin1(name));
+        schreibeDatei(pfad(QString::fromLatin1(name) + QStringLiteral("/Teilnehmer.DBF")), "halb");
+    };
+    rest("TeilnehmerReparatur-a1B2c3");
+    rest("TeilnehmerReparatur-Kopie-vom-Mai"); // the user's own folder: not the repair's name
+    // The start, which holds the tables, removes what a killed repair left.
+    starten();
+    EXPECT_EQ(arbeitsReste(), QStringList{QStringLiteral("TeilnehmerReparatur-Kopie-vom-Mai")});
+    // And so does the next repair, while the program runs.
+    rest("TeilnehmerReparatur-zZ9yY8");
+    m_dm->TeilnehmerReparieren();
+    EXPECT_EQ(arbeitsReste(), QStringList{QStringLiteral("TeilnehmerReparatur-Kopie-vom-Mai")});
+}
+
+// Junk over a memo's blocks (a bad sector, another program's bytes) is no memo: counted among the
+// values not taken over, never copied into the repaired table as if it were the speaker's note.
+TEST_F(ReparaturTest, MuellImMemoblockWirdGezaehlt) {
+    anlegenUndStarten();
+    const QString dbt = pfad(QStringLiteral("Teilnehmer.DBT"));
+    QByteArray b = dateiInhalt(dbt);
+    ASSERT_GE(b.size(), 1024);
+    for (qsizetype i = 512; i < b.size(); ++i)
+        b[i] = char('A' + (i * 31) % 26);
+    schreibeDatei(dbt, b);
+    starten();
+    ui::zeigen(m_dm->TeilnehmerReparieren());
+    EXPECT_EQ(m_dm->ReparaturFehlendeWerte, 1);
+    EXPECT_EQ(m_meldungen,
+              (std::vector<Meldung>{
+                  {ui::Kind::Warning, QStringLiteral("Bei der Reparatur konnte 1 Feldwert nicht "
+                                                     "übernommen werden.\rDie ursprünglichen Daten "
+                                                     "liegen in TeilnehmerCorrupt1.dbf.")}}));
+    tbl::Table& t = *m_dm->TableTeilnehmer;
+    t.setIndexName(QString());
+    t.first();
+    EXPECT_EQ(m_dm->TableTeilnehmerNAME.asString(), QStringLiteral("Zeller"));
+    EXPECT_TRUE(m_dm->TableTeilnehmerMEMO1.isNull());
+}
+
+// ---- a read-only data directory, a full disk at close ------------------------------------------
+
+TEST_F(ReparaturTest, SchreibgeschuetztesVerzeichnisNenntDenGrund) {
+    anlegenUndStarten();
+    m_dm = std::make_unique<TDM>();
+    m_dm->setDateizugriff(schreibgeschuetzt());
+    ui::zeigen(m_dm->DataModuleCreate());
+    EXPECT_TRUE(m_dm->TabellenFehler);
+    EXPECT_TRUE(m_dm->ReparaturAngebot.isEmpty());
+    EXPECT_EQ(
+        m_meldungen,
+        (std::vector<Meldung>{
+            {ui::Kind::Error, QStringLiteral("Die Tabelle Kategorie kann nicht geöffnet werden")},
+            {ui::Kind::Error, QStringLiteral("Die Tabelle Teilnehmer kann nicht geöffnet werden")},
+            {ui::Kind::Information,
+             QStringLiteral("Die Tabellen im Verzeichnis %1 können nicht zum Schreiben geöffnet werden:\r"
+                            "Der Datenträger ist schreibgeschützt.")
+                 .arg(QDir::toNativeSeparators(m_dm->Verzeichnis))}}));
+}
+
+// The same with the permissions of the files and the directory, where the system enforces them
+// (not for root, who may write anyway: the simulated medium above covers that case).
+TEST_F(ReparaturTest, SchreibgeschuetzteDateienNennenDenGrund) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root writes to read-only files; the simulated medium covers it";
+    anlegenUndStarten();
+    for (const QString& n : QDir(m_dir.path()).entryList(QDir::Files))
+        QFile::setPermissions(pfad(n), QFileDevice::ReadOwner);
+    starten();
+    for (const QString& n : QDir(m_dir.path()).entryList(QDir::Files))
+        QFile::setPermissions(pfad(n), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    ASSERT_EQ(m_meldungen.size(), 3u);
+    EXPECT_TRUE(m_meldungen[2].text.endsWith(
+        QStringLiteral("Keine Berechtigung für diese Datei oder dieses Verzeichnis.")))
+        << m_meldungen[2].text.toStdString();
+}
+
+TEST_F(ReparaturTest, VolleFestplatteBeimSchliessenWirdGemeldet) {
+    anlegenUndStarten();
+    starten();
+    tbl::Table& t = *m_dm->TableTeilnehmer;
+    ASSERT_TRUE(t.locate({QStringLiteral("NAME")}, {QStringLiteral("Albrecht")}));
+    t.edit();
+    m_dm->TableTeilnehmerLAUFWERT.setAsFloat(0.001); // moves the record in the LAUFWERT order
+    t.post();
+    m_dm->setDateizugriff(plattenVoll());
+    ui::zeigen(m_dm->TabellenSchliessen());
+    ASSERT_EQ(m_meldungen.size(), 1u);
+    EXPECT_EQ(m_meldungen[0].kind, ui::Kind::Warning);
+    EXPECT_TRUE(m_meldungen[0].text.startsWith(
+        QStringLiteral("Der Index der Tabelle Teilnehmer konnte beim Beenden nicht gespeichert werden:\r")))
+        << m_meldungen[0].text.toStdString();
+    EXPECT_TRUE(m_meldungen[0].text.contains(QStringLiteral("Der Datenträger ist voll.")));
+    EXPECT_TRUE(
+        m_meldungen[0].text.endsWith(QStringLiteral("Die Datensätze sind vollständig gespeichert; der Index "
+                                                    "wird beim nächsten Start aus ihnen neu aufgebaut.")));
+    EXPECT_FALSE(t.isOpen());
+    EXPECT_FALSE(m_dm->TableKategorie->isOpen());
+
+    // A start on the still full disk rebuilds the index and says once that it cannot save it.
+    m_dm.reset();
+    m_meldungen.clear();
+    m_dm = std::make_unique<TDM>();
+    m_dm->setDateizugriff(plattenVoll());
+    ui::zeigen(m_dm->DataModuleCreate());
+    EXPECT_FALSE(m_dm->TabellenFehler);
+    ASSERT_EQ(m_meldungen.size(), 1u);
+    EXPECT_EQ(m_meldungen[0].kind, ui::Kind::Warning);
+    EXPECT_TRUE(m_meldungen[0].text.contains(QStringLiteral("kann aber nicht gespeichert werden")))
+        << m_meldungen[0].text.toStdString();
+    auto saetze = beispielTeilnehmer();
+    saetze[1][QStringLiteral("LAUFWERT")] = 0.001;
+    EXPECT_EQ(reihenfolge(*m_dm->TableTeilnehmer, QStringLiteral("LAUFWERT")),
+              erwarteteOrdnung(saetze).at(QStringLiteral("LAUFWERT")))
+        << "the program works with the rebuilt order";
+
+    // With room again the start writes the index at once and says nothing; other readers of the
+    // .MDX see the right order.
+    m_dm.reset();
+    m_meldungen.clear();
+    starten();
+    EXPECT_TRUE(m_meldungen.empty());
+    const auto gelesen = tbl::mdx::parse(dateiInhalt(pfad(QStringLiteral("Teilnehmer.MDX"))));
+    bool gefunden = false;
+    for (const auto& info : gelesen) {
+        if (info.name != QLatin1String("LAUFWERT")) continue;
+        gefunden = true;
+        EXPECT_EQ(info.recordOrder, erwarteteOrdnung(saetze).at(QStringLiteral("LAUFWERT")));
+    }
+    EXPECT_TRUE(gefunden);
 }

@@ -22,6 +22,10 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <map>
+
 #ifdef QUORVEL_MIT_REPORTS
 #include "manager/printing/laufreports.h"
 #endif
@@ -427,7 +431,8 @@ TEST_F(ShellTest, SchliessenSpeichertEineOffeneBearbeitung) {
     FrmLaufMain->DateiBeenden->trigger();
     EXPECT_FALSE(FrmLaufMain->isVisible());
     EXPECT_EQ(geschlossen, 1);
-    EXPECT_EQ(t->state(), tbl::State::Browse);
+    EXPECT_FALSE(t->isOpen()) << "the tables close with the main window, where a failure can be shown";
+    EXPECT_TRUE(m_meldungen.empty());
     beenden();
 
     tbl::Table nachher;
@@ -435,6 +440,86 @@ TEST_F(ShellTest, SchliessenSpeichertEineOffeneBearbeitung) {
     nachher.open(tbl::OpenMode::ReadOnly);
     nachher.first();
     EXPECT_EQ(nachher.field(QStringLiteral("LISTNAME")).asString(), QStringLiteral("Muster Berta"));
+}
+
+// A participant table whose memo file went missing on the way (a copy cut short): the start asks
+// before it repairs, and "Nein" ends the program without writing; "Ja" repairs, and the main
+// window opens on the records.
+TEST_F(ShellTest, BeschaedigteTeilnehmertabelleWirdBeimStartZurReparaturAngeboten) {
+    tabellenAnlegen();
+    datensaetzeAnhaengen(pfad(QStringLiteral("Teilnehmer.DBF")),
+                         {{{QStringLiteral("NAME"), QStringLiteral("Muster")},
+                           {QStringLiteral("VORNAME"), QStringLiteral("Anna")},
+                           {QStringLiteral("MEMO1"), QStringLiteral("Sprechertext")}}});
+    ASSERT_TRUE(QFile::remove(pfad(QStringLiteral("Teilnehmer.DBT"))));
+    std::map<QString, QByteArray> vorher;
+    for (const QString& n : QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden))
+        vorher[n] = dateiInhalt(pfad(n));
+
+    m_antwort = ui::Answer::No;
+    starten();
+    ASSERT_EQ(m_meldungen.size(), 3u);
+    EXPECT_EQ(m_meldungen[0].kind, ui::Kind::Confirmation);
+    EXPECT_TRUE(m_meldungen[0].text.contains(
+        QStringLiteral("Die Memodatei Teilnehmer.DBT der Tabelle Teilnehmer.DBF fehlt.")))
+        << m_meldungen[0].text.toStdString();
+    EXPECT_TRUE(
+        m_meldungen[0].text.endsWith(QStringLiteral("Soll die Teilnehmertabelle jetzt repariert werden?")));
+    EXPECT_EQ(m_meldungen[1], (Meldung{ui::Kind::Error, kTeilnehmerFehlt}));
+    EXPECT_FALSE(m_objekte->startBereit());
+    beenden();
+    std::map<QString, QByteArray> nachNein;
+    for (const QString& n : QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden))
+        nachNein[n] = dateiInhalt(pfad(n));
+    EXPECT_EQ(nachNein, vorher) << "nothing written without the user's yes";
+
+    m_meldungen.clear();
+    m_antwort = ui::Answer::Yes;
+    starten();
+    ASSERT_TRUE(m_objekte->startBereit());
+    ASSERT_EQ(m_meldungen.size(), 3u); // question, done, the memo not taken over
+    EXPECT_EQ(m_meldungen[1].kind, ui::Kind::Information);
+    EXPECT_EQ(m_meldungen[2].kind, ui::Kind::Warning);
+    EXPECT_TRUE(QFile::exists(pfad(QStringLiteral("TeilnehmerCorrupt1.dbf"))));
+    EXPECT_EQ(DM->TableTeilnehmer->openMode(), tbl::OpenMode::Exclusive);
+    FrmLaufMain->show();
+    FrmLaufMain->activateWindow();
+    QTest::qWait(50);
+    EXPECT_TRUE(FrmLaufMain->isVisible()) << "the program starts normally";
+    DM->TableTeilnehmer->first();
+    EXPECT_EQ(DM->TableTeilnehmerNAME.asString(), QStringLiteral("Muster"));
+}
+
+// The disk is full when the program ends: the index cannot be written, and the user is told so,
+// and that the records are whole.
+TEST_F(ShellTest, IndexBeimBeendenNichtGespeichertWirdGemeldet) {
+    tabellenAnlegen();
+    datensaetzeAnhaengen(
+        pfad(QStringLiteral("Teilnehmer.DBF")),
+        {{{QStringLiteral("NAME"), QStringLiteral("Muster")}, {QStringLiteral("LAUFWERT"), 0.5}},
+         {{QStringLiteral("NAME"), QStringLiteral("Beispiel")}, {QStringLiteral("LAUFWERT"), 0.7}}});
+    starten();
+    FrmLaufMain->show();
+    tbl::Table* t = DM->TableTeilnehmer;
+    t->last();
+    t->edit();
+    DM->TableTeilnehmerLAUFWERT.setAsFloat(0.1);
+    t->post();
+    tbl::FileAccess voll = tbl::FileAccess::system();
+    voll.open = [](const char* p, int flags, mode_t mode) {
+        if (flags & O_CREAT) {
+            errno = ENOSPC;
+            return -1;
+        }
+        return ::open(p, flags, mode);
+    };
+    DM->setDateizugriff(voll);
+    FrmLaufMain->DateiBeenden->trigger();
+    ASSERT_EQ(m_meldungen.size(), 1u);
+    EXPECT_EQ(m_meldungen[0].kind, ui::Kind::Warning);
+    EXPECT_TRUE(m_meldungen[0].text.contains(QStringLiteral("Teilnehmer")));
+    EXPECT_TRUE(m_meldungen[0].text.contains(QStringLiteral("Der Datenträger ist voll.")));
+    EXPECT_TRUE(m_meldungen[0].text.contains(QStringLiteral("Die Datensätze sind vollständig gespeichert")));
 }
 
 } // namespace
