@@ -17,6 +17,7 @@
 
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,23 @@ public:
 private:
     benchmark::State& m_state;
 };
+
+// The data of the size last asked for, made by `machen(T&, size)` when the size changes; the other
+// size's data is dropped first, so its files and pages are gone before the next size is made.
+template <class T> struct Vorrat {
+    static inline std::unique_ptr<T> daten;
+    static inline int groesse = 0;
+};
+
+template <class T, class M> T& jeGroesse(int teilnehmer, M machen) {
+    std::unique_ptr<T>& v = Vorrat<T>::daten;
+    if (v && Vorrat<T>::groesse == teilnehmer) return *v;
+    v.reset();
+    v = std::make_unique<T>();
+    Vorrat<T>::groesse = teilnehmer;
+    machen(*v, teilnehmer);
+    return *v;
+}
 
 // One benchmark of the growth set: a name and the function that runs at a size (state.range(0)).
 struct Eintrag {

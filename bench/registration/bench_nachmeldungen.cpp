@@ -36,7 +36,6 @@ QString name(int i) {
 }
 
 struct Vorlage {
-    int teilnehmer = 0;
     QTemporaryDir dir;
     QByteArray datei; // the .TDA
     std::vector<nachmeldung::Zeile> zeilen;
@@ -45,16 +44,11 @@ struct Vorlage {
 
 // The tables of the size last asked for (the other size's are dropped first), without the record
 // rules (LISTNAME written as they would): every tenth participant is registered without number.
-Vorlage& vorlage(int teilnehmer) {
-    static std::unique_ptr<Vorlage> v;
-    if (v && v->teilnehmer == teilnehmer) return *v;
-    v.reset();
-    v = std::make_unique<Vorlage>();
-    v->teilnehmer = teilnehmer;
-    records::leereTabellenAnlegen(v->dir.path());
+void anlegen(Vorlage& v, int teilnehmer) {
+    records::leereTabellenAnlegen(v.dir.path());
     {
         tbl::Table t;
-        t.setFileName(QDir(v->dir.path()).filePath(records::TeilnehmerDatei));
+        t.setFileName(QDir(v.dir.path()).filePath(records::TeilnehmerDatei));
         t.open(tbl::OpenMode::Exclusive);
         for (int i = 0; i < teilnehmer; ++i) {
             t.append();
@@ -85,10 +79,13 @@ Vorlage& vorlage(int teilnehmer) {
         z.rangliste = false;
         z.bezahlt = true;
         z.startgeld = 20;
-        v->zeilen.push_back(z);
+        v.zeilen.push_back(z);
     }
-    v->datei = nachmeldung::schreiben(v->zeilen);
-    return *v;
+    v.datei = nachmeldung::schreiben(v.zeilen);
+}
+
+Vorlage& vorlage(int teilnehmer) {
+    return wachstum::jeGroesse<Vorlage>(teilnehmer, anlegen);
 }
 
 // A fresh copy per iteration, in LISTNAME order as the import window shows it.

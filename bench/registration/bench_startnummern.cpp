@@ -20,8 +20,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -33,7 +35,8 @@ QString code(int k) {
 }
 
 // The tables of one size: every participant with times, paid and in the ranking, one in a hundred
-// taking no part (-1); `nummeriert` gives the others the numbers 1, 2, ... in stored order, else 0.
+// taking no part (-1); `nummeriert` gives the others distinct numbers in no relation to the stored
+// order (as a numbering by club leaves them), else 0.
 void anlegen(const QString& pfad, int teilnehmer, bool nummeriert) {
     records::leereTabellenAnlegen(pfad);
     {
@@ -54,6 +57,10 @@ void anlegen(const QString& pfad, int teilnehmer, bool nummeriert) {
                                   "Meyer",  "Steiner", "Fischer", "Gerber", "Brunner", "Baumann", "Frei"};
     static const char* vornamen[] = {"Anna", "Hans", "Peter", "Maria", "Daniel", "Ruth", "Thomas", "Sandra"};
     std::mt19937 zufall(42);
+    std::vector<int> nummern(static_cast<std::size_t>(teilnehmer));
+    for (std::size_t i = 0; i < nummern.size(); ++i)
+        nummern[i] = int(i) + 1;
+    std::shuffle(nummern.begin(), nummern.end(), std::mt19937(3));
     tbl::Table t;
     t.setFileName(QDir(pfad).filePath(records::TeilnehmerDatei));
     t.open(tbl::OpenMode::Exclusive);
@@ -69,7 +76,10 @@ void anlegen(const QString& pfad, int teilnehmer, bool nummeriert) {
         // Some codes typed in lower case: they belong to their category all the same.
         t.field(QStringLiteral("KATEGORIE")).setAsString(i % 50 == 0 ? code(kat).toLower() : code(kat));
         t.field(QStringLiteral("VEREIN")).setAsString(QStringLiteral("Verein %1").arg(zufall() % Vereine));
-        t.field(QStringLiteral("STARTNUM")).setAsInteger(i % 100 == 0 ? -1 : nummeriert ? i + 1 : 0);
+        t.field(QStringLiteral("STARTNUM"))
+            .setAsInteger(i % 100 == 0 ? -1
+                          : nummeriert ? nummern[static_cast<std::size_t>(i)]
+                                       : 0);
         t.field(QStringLiteral("RANGLISTE")).setAsBoolean(true);
         t.field(QStringLiteral("BEZAHLT")).setAsBoolean(true);
         t.field(QStringLiteral("STARTGELD")).setAsInteger(20);
@@ -83,19 +93,14 @@ void anlegen(const QString& pfad, int teilnehmer, bool nummeriert) {
 
 // The two sets of tables of the size last asked for; the other size's are dropped first.
 struct Vorlagen {
-    int teilnehmer = 0;
     QTemporaryDir ohne, mit;
 };
 
 Vorlagen& vorlagen(int teilnehmer) {
-    static std::unique_ptr<Vorlagen> v;
-    if (v && v->teilnehmer == teilnehmer) return *v;
-    v.reset();
-    v = std::make_unique<Vorlagen>();
-    v->teilnehmer = teilnehmer;
-    anlegen(v->ohne.path(), teilnehmer, false);
-    anlegen(v->mit.path(), teilnehmer, true);
-    return *v;
+    return wachstum::jeGroesse<Vorlagen>(teilnehmer, [](Vorlagen& v, int n) {
+        anlegen(v.ohne.path(), n, false);
+        anlegen(v.mit.path(), n, true);
+    });
 }
 
 // The reset that the numbering starts from ("nobody numbered"), on the copy and unmeasured. On the

@@ -13,6 +13,7 @@
 // (kategorie, listname), in a copy of the database of its own so that the posts do not pay for an
 // index the engine does not keep.
 //   build/bin/bench_table [--benchmark_filter=...]      (/1000000 for the large table alone)
+#include "bench/common/wachstum.h"
 #include "database/records.h"
 #include "platform/table/table.h"
 
@@ -196,16 +197,7 @@ Data& data(int participants) {
 }
 
 // The peak of the process's resident memory while a benchmark runs: the kernel's high-water mark
-// is reset at the start (clear_refs 5) and read at the end.
-qint64 statusKb(const char* key) {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(qsizetype(std::strlen(key))).trimmed().split(' ').front().toLongLong();
-    return -1;
-}
-
+// is reset at the start and read at the end (wachstum::Spitze).
 struct Messung {
     benchmark::State& state;
     const Data& data;
@@ -213,11 +205,10 @@ struct Messung {
     QString sqliteFile;
     Messung(benchmark::State& s, const Data& d, bool sqliteFiles = false, QString file = QString())
         : state(s), data(d), sqlite(sqliteFiles), sqliteFile(file.isEmpty() ? d.sqlite : file) {
-        QFile f(QStringLiteral("/proc/self/clear_refs"));
-        if (f.open(QIODevice::WriteOnly)) f.write("5");
+        wachstum::Spitze::zuruecksetzen();
     }
     ~Messung() {
-        state.counters["peak_MB"] = double(statusKb("VmHWM:")) / 1024.0;
+        state.counters["peak_MB"] = double(wachstum::statusKb("VmHWM:")) / 1024.0;
         qint64 bytes = 0;
         if (sqlite)
             bytes = QFileInfo(sqliteFile).size();
@@ -512,6 +503,18 @@ void BM_BareWrite_Post(benchmark::State& state) {
     ::close(fd);
 }
 
+// One change of a key field and back, before a measurement: the session's first such change is
+// dearer than the rest.
+void schluesselAendern(tbl::Table& t) {
+    t.gotoBookmark(1);
+    const QString name = t.field(QStringLiteral("NAME")).asString();
+    for (const QString& n : {QStringLiteral("Aaberg"), name}) {
+        t.edit();
+        t.field(QStringLiteral("NAME")).setAsString(n);
+        t.post();
+    }
+}
+
 // A change of key fields: the record moves in three of the five indexes.
 void BM_Table_PostKeyChange(benchmark::State& state) {
     Data& d = data(int(state.range(0)));
@@ -522,13 +525,13 @@ void BM_Table_PostKeyChange(benchmark::State& state) {
     t.setIndexName(QStringLiteral("NAME"));
     QRandomGenerator rng(5);
     // The session's first write completes every order and its keys (a pass over the .MDX, about a
-    // second at a million records); it is left out here. At a million records the first change of
-    // a key field still costs most of a second once: run with --benchmark_min_time=5 for the
-    // steady cost of a post.
+    // second at a million records), and the first change of a key field takes the orders over from
+    // the file (most of a second at a million); both are once per session and left out here.
     t.gotoBookmark(1);
     t.edit();
     t.field(QStringLiteral("ZIELZEIT")).setAsString(t.field(QStringLiteral("ZIELZEIT")).asString());
     t.post();
+    schluesselAendern(t);
     int i = 0;
     for (auto _ : state) {
         t.gotoBookmark(rng.bounded(d.participants) + 1);
@@ -627,11 +630,13 @@ void BM_Table_Append(benchmark::State& state) {
     for (int i = 0; i < 4096; ++i)
         zeilen.push_back(neueZeile(d.participants, i));
     // The session's first write completes the copy's orders (the copy has a new inode, so its
-    // fingerprint does not match): left out, as in the key-change benchmark.
+    // fingerprint does not match), and its first key change takes them over: left out, as in the
+    // key-change benchmark.
     t.gotoBookmark(1);
     t.edit();
     t.field(QStringLiteral("ZIELZEIT")).setAsString(t.field(QStringLiteral("ZIELZEIT")).asString());
     t.post();
+    schluesselAendern(t);
     Messung messung(state, d);
     std::size_t i = 0;
     for (auto _ : state) {

@@ -34,6 +34,7 @@ constexpr int Kategorien = 60;
 // One finish in the time file for every tenth participant: the file grows with the race, so a
 // linear command takes ten times as long at ten times the size.
 constexpr int EinlaufJeTeilnehmer = 10;
+constexpr int HoechsteNummerImZeitfile = 100000;
 const QString KeineZeit = QStringLiteral("keine Zeit");
 const QString Aufgegeben = QStringLiteral("aufgegeben");
 
@@ -86,14 +87,15 @@ void anlegen(const QString& pfad, int teilnehmer, bool mitZiel) {
 }
 
 // A time file as the capture station exports it: category starts, then the finishes of every
-// tenth participant's worth of random start numbers.
+// tenth participant's worth of random start numbers. A time file's start numbers go up to 100,000,
+// so at a million participants the finishers are those numbered up to there.
 void zeitdateiSchreiben(const QString& pfad, int teilnehmer) {
     QStringList zeilen;
     zeilen.append(QStringLiteral("Startzeit;09:30:00:125;Kategorie A0/A1/A2"));
     std::mt19937 zufall(11);
-    std::vector<int> nummern(static_cast<std::size_t>(teilnehmer));
-    for (int i = 0; i < teilnehmer; ++i)
-        nummern[static_cast<std::size_t>(i)] = i + 1;
+    std::vector<int> nummern(static_cast<std::size_t>(std::min(teilnehmer, HoechsteNummerImZeitfile)));
+    for (std::size_t i = 0; i < nummern.size(); ++i)
+        nummern[i] = int(i) + 1;
     std::shuffle(nummern.begin(), nummern.end(), zufall);
     for (int i = 0; i < teilnehmer / EinlaufJeTeilnehmer; ++i)
         zeilen.append(QStringLiteral("%1;%2")
@@ -105,23 +107,18 @@ void zeitdateiSchreiben(const QString& pfad, int teilnehmer) {
 
 // The tables and the time file of the size last asked for; the other size's are dropped first.
 struct Vorlagen {
-    int teilnehmer = 0;
     QTemporaryDir mitZiel, ohneZiel, datei;
     QString zeitdatei;
     std::unique_ptr<wachstum::Arbeitskopie> berechnet; // a computed copy, made when first needed
 };
 
 Vorlagen& vorlagen(int teilnehmer) {
-    static std::unique_ptr<Vorlagen> v;
-    if (v && v->teilnehmer == teilnehmer) return *v;
-    v.reset();
-    v = std::make_unique<Vorlagen>();
-    v->teilnehmer = teilnehmer;
-    anlegen(v->mitZiel.path(), teilnehmer, true);
-    anlegen(v->ohneZiel.path(), teilnehmer, false);
-    v->zeitdatei = v->datei.filePath(QStringLiteral("Lauf.txt"));
-    zeitdateiSchreiben(v->zeitdatei, teilnehmer);
-    return *v;
+    return wachstum::jeGroesse<Vorlagen>(teilnehmer, [](Vorlagen& v, int n) {
+        anlegen(v.mitZiel.path(), n, true);
+        anlegen(v.ohneZiel.path(), n, false);
+        v.zeitdatei = v.datei.filePath(QStringLiteral("Lauf.txt"));
+        zeitdateiSchreiben(v.zeitdatei, n);
+    });
 }
 
 // A fresh copy per iteration (wachstum::jeFrisch), the participants in NAME order as the window
@@ -241,8 +238,11 @@ void einlesen(benchmark::State& state, bool warm) {
     jeFrisch(state, false, warm, [&](TDM& dm) {
         const laufzeiten::Einlesung e = laufzeiten::zeitdateiLesen(datei);
         if (!laufzeiten::pruefzeilenPruefen(e.pruefzeilen).isEmpty()) state.SkipWithError("bad lines");
-        laufzeiten::pruefzeilenSpeichern(dm, e.pruefzeilen,
-                                         {[](const QString&) {}, [](const QString&) { return true; }});
+        int gemeldet = 0;
+        laufzeiten::pruefzeilenSpeichern(
+            dm, e.pruefzeilen, {[&](const QString&) { ++gemeldet; }, [](const QString&) { return true; }});
+        if (gemeldet != 0) state.SkipWithError("a finish was not stored");
+        state.counters["zeilen"] = double(e.pruefzeilen.size());
     });
 }
 
