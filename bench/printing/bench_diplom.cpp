@@ -158,43 +158,34 @@ void diplomeDrucken(benchmark::State& state, int bis) {
     state.counters["PDF_MB"] = double(bytes) / 1e6;
 }
 
-// What the bare writer draws: every text with its font and place, made beforehand from the same
-// diplomas at the same device size.
+// What the bare writer draws: every text with its font and line, made beforehand from the same
+// diplomas. Where a text goes across the page depends on its width, which the writer measures in
+// the timed loop as the diploma painter does.
 struct Text {
-    int font;
-    QPoint punkt;
+    int zeile;
     QString text;
 };
 struct Vorlage {
+    diplom::DruckLayout layout;
     std::vector<QFont> fonts;
     std::vector<std::vector<Text>> seiten;
-    QRect bild;
 };
 
 Vorlage vorlage(int bis) {
     Rennen& r = rennen();
-    const diplom::DruckLayout l = layout();
     const diplom::Kopf kopf{r.dm->Veranstalter, r.dm->Titel, r.dm->Datum};
     QBuffer puffer;
     puffer.open(QIODevice::WriteOnly);
     QPdfWriter writer(&puffer);
     seite(writer);
-    QPainter p(&writer);
-    const blatt::Seitenmodell modell{writer.width(), writer.height(), true};
     Vorlage v;
+    v.layout = layout();
     for (int k = 0; k < diplom::DiplomLayout::TextZeilen; ++k)
-        v.fonts.push_back(QFont(l.zeilen[k].art.font, &writer));
-    const auto& b = l.zeilen[diplom::DiplomLayout::BildZeile];
-    v.bild = QRect(int(modell.PosXInPixel(b.x, l.bildBreite)), int(modell.PosYInPixel(b.y)), l.bildBreite,
-                   l.bildHoehe);
+        v.fonts.push_back(QFont(v.layout.zeilen[k].art.font, &writer));
     for (const diplom::DiplomDaten& d : diplom::diplome(*r.dm, bereich(bis))) {
         std::vector<Text> texte;
-        for (int k = 0; k < diplom::DiplomLayout::TextZeilen; ++k) {
-            const QString t = diplom::zeilenText(k, kopf, d);
-            const QFontMetrics fm(v.fonts[std::size_t(k)], &writer);
-            const qint64 x = modell.PosXInPixel(l.zeilen[k].x, fm.horizontalAdvance(t));
-            texte.push_back({k, QPoint(int(x), int(modell.PosYInPixel(l.zeilen[k].y)) + fm.ascent()), t});
-        }
+        for (int k = 0; k < diplom::DiplomLayout::TextZeilen; ++k)
+            texte.push_back({k, diplom::zeilenText(k, kopf, d)});
         v.seiten.push_back(std::move(texte));
     }
     return v;
@@ -202,6 +193,7 @@ Vorlage vorlage(int bis) {
 
 void blankerWriter(benchmark::State& state, int bis) {
     const Vorlage v = vorlage(bis);
+    const diplom::DruckLayout& l = v.layout;
     qint64 bytes = 0;
     for (auto _ : state) {
         QBuffer puffer;
@@ -210,13 +202,23 @@ void blankerWriter(benchmark::State& state, int bis) {
         seite(writer);
         QPainter p(&writer);
         p.setRenderHint(QPainter::LosslessImageRendering);
+        const blatt::Seitenmodell modell{writer.width(), writer.height(), true};
+        std::vector<QFontMetrics> metriken;
+        for (const QFont& f : v.fonts)
+            metriken.emplace_back(f, &writer);
+        const auto& b = l.zeilen[diplom::DiplomLayout::BildZeile];
+        const QRect bild(int(modell.PosXInPixel(b.x, l.bildBreite)), int(modell.PosYInPixel(b.y)),
+                         l.bildBreite, l.bildHoehe);
         for (std::size_t s = 0; s < v.seiten.size(); ++s) {
             if (s > 0) writer.newPage();
-            p.drawImage(v.bild, logo());
+            p.drawImage(bild, logo());
             for (const Text& t : v.seiten[s]) {
-                p.setFont(v.fonts[std::size_t(t.font)]);
+                const QFontMetrics& fm = metriken[std::size_t(t.zeile)];
+                const qint64 x = modell.PosXInPixel(l.zeilen[t.zeile].x, fm.horizontalAdvance(t.text));
+                p.setFont(v.fonts[std::size_t(t.zeile)]);
                 p.setPen(Qt::black);
-                p.drawText(t.punkt, t.text);
+                p.drawText(QPoint(int(x), int(modell.PosYInPixel(l.zeilen[t.zeile].y)) + fm.ascent()),
+                           t.text);
             }
         }
         p.end();

@@ -1,12 +1,15 @@
-// The late-registration import and the club-list update over 100,000 participants, each beside
-// its bare counterpart in the same run:
-//   - importing a file of 10,000 late registrations (one in ten takes over a registered
-//     participant without number) against appending the same 10,000 records through the data
-//     module's table with the same record rules; the goal is within 3x (one search per line);
+// The late-registration import and the club-list update at 100,000 and at 1,000,000
+// participants, each beside its bare counterpart in the same run:
+//   - importing a file with one late registration for every tenth participant (one in ten takes
+//     over a registered participant without number) against appending the same records through
+//     the data module's table with the same record rules; the goal is within 3x (one search per
+//     line);
 //   - the club-list update from every participant against a bare walk that reads the club of
 //     every record.
 // Every import iteration works on a fresh copy of the same tables.
-//   build/bin/bench_nachmeldungen [--benchmark_filter=...]
+//   build/bin/bench_nachmeldungen [--benchmark_filter=...]   (/1000000 for the large tables alone)
+#include "bench/common/arbeitskopie.h"
+#include "bench/common/wachstum.h"
 #include "database/laufdatamodul.h"
 #include "database/records.h"
 #include "manager/registration/listenbefehle.h"
@@ -24,12 +27,9 @@
 
 namespace {
 
-constexpr int Teilnehmer = 100000;
-constexpr int Nachmeldungen = 10000;
+// The file grows with the race: one late registration for every tenth participant.
+constexpr int NachmeldungJeTeilnehmer = 10;
 constexpr int Vereine = 800;
-
-const QString Dateien[] = {QStringLiteral("Teilnehmer.DBF"), QStringLiteral("Teilnehmer.DBT"),
-                           QStringLiteral("Teilnehmer.MDX"), QStringLiteral("Kategorien.DBF")};
 
 QString name(int i) {
     return QStringLiteral("Name%1").arg(i, 6, 10, QLatin1Char('0'));
@@ -39,20 +39,18 @@ struct Vorlage {
     QTemporaryDir dir;
     QByteArray datei; // the .TDA
     std::vector<nachmeldung::Zeile> zeilen;
+    std::unique_ptr<wachstum::Arbeitskopie> kopie; // for the walks, made when first needed
 };
 
-// The tables once, without the record rules (LISTNAME written as they would): every tenth
-// participant is registered without number.
-Vorlage& vorlage() {
-    static std::unique_ptr<Vorlage> v;
-    if (v) return *v;
-    v = std::make_unique<Vorlage>();
-    records::leereTabellenAnlegen(v->dir.path());
+// The tables of the size last asked for (the other size's are dropped first), without the record
+// rules (LISTNAME written as they would): every tenth participant is registered without number.
+void anlegen(Vorlage& v, int teilnehmer) {
+    records::leereTabellenAnlegen(v.dir.path());
     {
         tbl::Table t;
-        t.setFileName(QDir(v->dir.path()).filePath(records::TeilnehmerDatei));
+        t.setFileName(QDir(v.dir.path()).filePath(records::TeilnehmerDatei));
         t.open(tbl::OpenMode::Exclusive);
-        for (int i = 0; i < Teilnehmer; ++i) {
+        for (int i = 0; i < teilnehmer; ++i) {
             t.append();
             t.field(QStringLiteral("NAME")).setAsString(name(i));
             t.field(QStringLiteral("VORNAME")).setAsString(QStringLiteral("Eva"));
@@ -63,12 +61,13 @@ Vorlage& vorlage() {
             t.field(QStringLiteral("LAUFWERT")).setAsFloat(records::LaufwertFehlt);
             t.post();
         }
+        t.close();
     }
-    for (int k = 0; k < Nachmeldungen; ++k) {
+    for (int k = 0; k < teilnehmer / NachmeldungJeTeilnehmer; ++k) {
         nachmeldung::Zeile z;
-        z.startnummer = Teilnehmer + k;
+        z.startnummer = teilnehmer + k;
         const bool uebernahme = k % 10 == 0;
-        z.name = uebernahme ? name(k * 10) : QStringLiteral("Spaet%1").arg(k, 5, 10, QLatin1Char('0'));
+        z.name = uebernahme ? name(k * 10) : QStringLiteral("Spaet%1").arg(k, 6, 10, QLatin1Char('0'));
         z.vorname = QStringLiteral("Eva");
         z.jahrgang = QStringLiteral("80");
         z.sex = QStringLiteral("w");
@@ -80,83 +79,71 @@ Vorlage& vorlage() {
         z.rangliste = false;
         z.bezahlt = true;
         z.startgeld = 20;
-        v->zeilen.push_back(z);
+        v.zeilen.push_back(z);
     }
-    v->datei = nachmeldung::schreiben(v->zeilen);
-    return *v;
+    v.datei = nachmeldung::schreiben(v.zeilen);
 }
 
-// A fresh copy of the tables, opened by a data module as the program opens them.
-struct Kopie {
-    QTemporaryDir dir;
-    std::unique_ptr<TDM> dm;
-    QString alt = QDir::currentPath();
-    Kopie() {
-        for (const QString& n : Dateien)
-            QFile::copy(QDir(vorlage().dir.path()).filePath(n), QDir(dir.path()).filePath(n));
-        QDir::setCurrent(dir.path());
-        dm = std::make_unique<TDM>();
-        dm->DataModuleCreate();
-        dm->TableTeilnehmer->setIndexName(QStringLiteral("LISTNAME"));
-    }
-    ~Kopie() {
-        dm.reset();
-        QDir::setCurrent(alt);
-    }
-};
+Vorlage& vorlage(int teilnehmer) {
+    return wachstum::jeGroesse<Vorlage>(teilnehmer, anlegen);
+}
+
+// A fresh copy per iteration, in LISTNAME order as the import window shows it.
+template <class F> void jeFrisch(benchmark::State& state, F befehl) {
+    Vorlage& v = vorlage(int(state.range(0)));
+    v.kopie.reset();
+    wachstum::jeFrisch(
+        state, v.dir.path(), true,
+        [](TDM& dm) { dm.TableTeilnehmer->setIndexName(QStringLiteral("LISTNAME")); }, befehl);
+    state.SetItemsProcessed(state.iterations() * qint64(v.zeilen.size()));
+}
 
 void BM_Import_Nachmeldungen(benchmark::State& state) {
-    const QByteArray datei = vorlage().datei;
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto k = std::make_unique<Kopie>();
-        state.ResumeTiming();
-        const nachmeldung::Importergebnis e = nachmeldung::importieren(*k->dm, nachmeldung::lesen(datei));
-        benchmark::DoNotOptimize(e.neu);
-        state.PauseTiming();
-        if (e.neu + e.uebernommen != Nachmeldungen) state.SkipWithError("not every row imported");
-        k.reset();
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(state.iterations() * Nachmeldungen);
+    const Vorlage& v = vorlage(int(state.range(0)));
+    jeFrisch(state, [&](TDM& dm) {
+        const nachmeldung::Importergebnis e = nachmeldung::importieren(dm, nachmeldung::lesen(v.datei));
+        if (e.neu + e.uebernommen != int(v.zeilen.size())) state.SkipWithError("not every row imported");
+    });
 }
 
 // The same records appended through the same table and record rules, nothing searched.
 void BM_Bare_Append(benchmark::State& state) {
-    const std::vector<nachmeldung::Zeile>& zeilen = vorlage().zeilen;
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto k = std::make_unique<Kopie>();
-        state.ResumeTiming();
-        TDM& dm = *k->dm;
+    const Vorlage& v = vorlage(int(state.range(0)));
+    jeFrisch(state, [&](TDM& dm) {
         tbl::Table& t = *dm.TableTeilnehmer;
-        for (const nachmeldung::Zeile& z : zeilen) {
+        for (const nachmeldung::Zeile& z : v.zeilen) {
             t.append();
             nachmeldung::zeileSpeichern(dm, z);
             t.post();
         }
-        state.PauseTiming();
-        k.reset();
-        state.ResumeTiming();
+    });
+}
+
+TDM& kopie(benchmark::State& state) {
+    Vorlage& v = vorlage(int(state.range(0)));
+    if (!v.kopie) {
+        v.kopie = std::make_unique<wachstum::Arbeitskopie>(v.dir.path(), false);
+        v.kopie->dm().TableTeilnehmer->setIndexName(QStringLiteral("LISTNAME"));
     }
-    state.SetItemsProcessed(state.iterations() * Nachmeldungen);
+    return v.kopie->dm();
 }
 
 void BM_Clubliste_Aktualisieren(benchmark::State& state) {
-    Kopie k;
+    TDM& dm = kopie(state);
+    wachstum::Spitze spitze(state);
     const QStringList liste = namenslisten::lesen("Verein 1\r\nVerein 2\r\n");
     for (auto _ : state) {
         const QStringList neu = namenslisten::ergaenzen(
-            liste, listenbefehle::alleWerte(*k.dm->TableTeilnehmer, k.dm->TableTeilnehmerVEREIN));
+            liste, listenbefehle::alleWerte(*dm.TableTeilnehmer, dm.TableTeilnehmerVEREIN));
         benchmark::DoNotOptimize(namenslisten::schreiben(neu));
     }
-    state.SetItemsProcessed(state.iterations() * Teilnehmer);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
 // Reads the club of every participant and nothing else.
 void BM_Bare_Walk(benchmark::State& state) {
-    Kopie k;
-    const tbl::Table& t = *k.dm->TableTeilnehmer;
+    const tbl::Table& t = *kopie(state).TableTeilnehmer;
+    wachstum::Spitze spitze(state);
     const int f = t.fieldIndex(QStringLiteral("VEREIN"));
     for (auto _ : state) {
         qsizetype laenge = 0;
@@ -164,14 +151,20 @@ void BM_Bare_Walk(benchmark::State& state) {
             laenge += t.recordValue(b, f).toString().size();
         benchmark::DoNotOptimize(laenge);
     }
-    state.SetItemsProcessed(state.iterations() * Teilnehmer);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
 } // namespace
 
-BENCHMARK(BM_Import_Nachmeldungen)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Bare_Append)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Clubliste_Aktualisieren)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Bare_Walk)->Unit(benchmark::kMillisecond);
-
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    wachstum::registrieren({
+        {"BM_Import_Nachmeldungen", BM_Import_Nachmeldungen},
+        {"BM_Bare_Append", BM_Bare_Append},
+        {"BM_Clubliste_Aktualisieren", BM_Clubliste_Aktualisieren, 0},
+        {"BM_Bare_Walk", BM_Bare_Walk, 0},
+    });
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

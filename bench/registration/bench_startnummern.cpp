@@ -1,9 +1,13 @@
-// Start numbers over 100,000 participants in 60 categories: numbering by category, by club and
-// the duplicate check, against a bare walk of the same records that writes one number into each.
-// Every side runs through the data module's table with its record rules, so each post costs the
-// same; the commands should stay within a few times the bare walk (one ordered pass each, no
-// search per participant).
-//   build/bin/bench_registration [--benchmark_filter=...]
+// Start numbers and the bulk resets of the participants, at 100,000 and at 1,000,000 participants
+// in 60 categories: numbering by category and by club, the duplicate check, and the five field
+// resets, beside a bare walk of the same records that writes one changed number (a key) into each,
+// and one that writes one changed field outside the keys. Every side runs through the data
+// module's table with its record rules, so each post costs the same, on a fresh copy of the same
+// tables per iteration after the same reset; the commands should stay within a few times the bare
+// walk (one ordered pass each, no search per participant).
+//   build/bin/bench_registration [--benchmark_filter=...]   (/1000000 for the large tables alone)
+#include "bench/common/arbeitskopie.h"
+#include "bench/common/wachstum.h"
 #include "database/laufdatamodul.h"
 #include "database/records.h"
 #include "manager/registration/doppeltestartnummern.h"
@@ -16,32 +20,28 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
+#include <vector>
 
 namespace {
 
-constexpr int Teilnehmer = 100000;
 constexpr int Kategorien = 60;
 constexpr int Vereine = 500;
-
-struct Daten {
-    QTemporaryDir dir;
-    std::unique_ptr<TDM> dm;
-};
 
 QString code(int k) {
     return QString(QChar(u'A' + k / 10)) + QString::number(k % 10);
 }
 
-Daten& daten() {
-    static std::unique_ptr<Daten> d;
-    if (d) return *d;
-    d = std::make_unique<Daten>();
-    records::leereTabellenAnlegen(d->dir.path());
+// The tables of one size: every participant with times, paid and in the ranking, one in a hundred
+// taking no part (-1); `nummeriert` gives the others distinct numbers in no relation to the stored
+// order (as a numbering by club leaves them), else 0.
+void anlegen(const QString& pfad, int teilnehmer, bool nummeriert) {
+    records::leereTabellenAnlegen(pfad);
     {
         tbl::Table k;
-        k.setFileName(QDir(d->dir.path()).filePath(records::KategorienDatei));
+        k.setFileName(QDir(pfad).filePath(records::KategorienDatei));
         k.open(tbl::OpenMode::Exclusive);
         for (int i = 0; i < Kategorien; ++i) {
             k.append();
@@ -51,79 +51,83 @@ Daten& daten() {
             k.field(QStringLiteral("DRUCKEN")).setAsBoolean(i % 6 != 5); // 50 of 60 selected
             k.post();
         }
+        k.close();
     }
-    {
-        static const char* namen[] = {"Müller", "Meier",     "Schmid",  "Keller",  "Weber",
-                                      "Huber",  "Schneider", "Meyer",   "Steiner", "Fischer",
-                                      "Gerber", "Brunner",   "Baumann", "Frei"};
-        static const char* vornamen[] = {"Anna",   "Hans", "Peter",  "Maria",
-                                         "Daniel", "Ruth", "Thomas", "Sandra"};
-        std::mt19937 zufall(42);
-        tbl::Table t;
-        t.setFileName(QDir(d->dir.path()).filePath(records::TeilnehmerDatei));
-        t.open(tbl::OpenMode::Exclusive);
-        for (int i = 0; i < Teilnehmer; ++i) {
-            const QString name =
-                QString::fromUtf8(namen[zufall() % std::size(namen)]) + QString::number(zufall() % 1000);
-            const QString vorname = QString::fromUtf8(vornamen[zufall() % std::size(vornamen)]);
-            const int kat = int(zufall() % Kategorien);
-            t.append();
-            t.field(QStringLiteral("NAME")).setAsString(name);
-            t.field(QStringLiteral("VORNAME")).setAsString(vorname);
-            t.field(QStringLiteral("LISTNAME")).setAsString(name + QLatin1Char(' ') + vorname);
-            // Some codes typed in lower case: they belong to their category all the same.
-            t.field(QStringLiteral("KATEGORIE")).setAsString(i % 50 == 0 ? code(kat).toLower() : code(kat));
-            t.field(QStringLiteral("VEREIN"))
-                .setAsString(QStringLiteral("Verein %1").arg(zufall() % Vereine));
-            t.field(QStringLiteral("STARTNUM")).setAsInteger(i % 100 == 0 ? -1 : 0);
-            t.post();
-        }
+    static const char* namen[] = {"Müller", "Meier",   "Schmid",  "Keller", "Weber",   "Huber",   "Schneider",
+                                  "Meyer",  "Steiner", "Fischer", "Gerber", "Brunner", "Baumann", "Frei"};
+    static const char* vornamen[] = {"Anna", "Hans", "Peter", "Maria", "Daniel", "Ruth", "Thomas", "Sandra"};
+    std::mt19937 zufall(42);
+    std::vector<int> nummern(static_cast<std::size_t>(teilnehmer));
+    for (std::size_t i = 0; i < nummern.size(); ++i)
+        nummern[i] = int(i) + 1;
+    std::shuffle(nummern.begin(), nummern.end(), std::mt19937(3));
+    tbl::Table t;
+    t.setFileName(QDir(pfad).filePath(records::TeilnehmerDatei));
+    t.open(tbl::OpenMode::Exclusive);
+    for (int i = 0; i < teilnehmer; ++i) {
+        const QString name =
+            QString::fromUtf8(namen[zufall() % std::size(namen)]) + QString::number(zufall() % 1000);
+        const QString vorname = QString::fromUtf8(vornamen[zufall() % std::size(vornamen)]);
+        const int kat = int(zufall() % Kategorien);
+        t.append();
+        t.field(QStringLiteral("NAME")).setAsString(name);
+        t.field(QStringLiteral("VORNAME")).setAsString(vorname);
+        t.field(QStringLiteral("LISTNAME")).setAsString(name + QLatin1Char(' ') + vorname);
+        // Some codes typed in lower case: they belong to their category all the same.
+        t.field(QStringLiteral("KATEGORIE")).setAsString(i % 50 == 0 ? code(kat).toLower() : code(kat));
+        t.field(QStringLiteral("VEREIN")).setAsString(QStringLiteral("Verein %1").arg(zufall() % Vereine));
+        t.field(QStringLiteral("STARTNUM"))
+            .setAsInteger(i % 100 == 0 ? -1
+                          : nummeriert ? nummern[static_cast<std::size_t>(i)]
+                                       : 0);
+        t.field(QStringLiteral("RANGLISTE")).setAsBoolean(true);
+        t.field(QStringLiteral("BEZAHLT")).setAsBoolean(true);
+        t.field(QStringLiteral("STARTGELD")).setAsInteger(20);
+        t.field(QStringLiteral("ZIELZEIT")).setAsString(QStringLiteral("10:41:07:052"));
+        t.field(QStringLiteral("LAUFZEIT")).setAsString(QStringLiteral("0:41:07,0"));
+        t.field(QStringLiteral("LAUFWERT")).setAsFloat(0.01 + double(zufall() % 100000) / 1e7);
+        t.post();
     }
-    QDir::setCurrent(d->dir.path());
-    d->dm = std::make_unique<TDM>();
-    d->dm->DataModuleCreate();
-    if (d->dm->TabellenFehler) throw std::runtime_error("tables did not open");
-    return *d;
+    t.close(); // writes the .MDX with its fingerprint
 }
 
-// Back to "nobody numbered" outside the measured time.
+// The two sets of tables of the size last asked for; the other size's are dropped first.
+struct Vorlagen {
+    QTemporaryDir ohne, mit;
+};
+
+Vorlagen& vorlagen(int teilnehmer) {
+    return wachstum::jeGroesse<Vorlagen>(teilnehmer, [](Vorlagen& v, int n) {
+        anlegen(v.ohne.path(), n, false);
+        anlegen(v.mit.path(), n, true);
+    });
+}
+
+// The reset that the numbering starts from ("nobody numbered"), on the copy and unmeasured. On the
+// fresh copy it finds nothing to change; it stays for the same state whatever the tables held.
 void zuruecksetzen(TDM& dm) {
     ruecksetzen::felderZuruecksetzen(dm, ruecksetzen::Befehl::StartnummernLoeschen);
 }
 
+void nummern(benchmark::State& state, startnummern::Folge folge) {
+    wachstum::jeFrisch(state, vorlagen(int(state.range(0))).ohne.path(), true, zuruecksetzen, [&](TDM& dm) {
+        state.counters["nummern"] = startnummern::zuteilen(dm, folge).anzahl;
+    });
+}
+
 void BM_NummernNachKategorie(benchmark::State& state) {
-    TDM& dm = *daten().dm;
-    for (auto _ : state) {
-        state.PauseTiming();
-        zuruecksetzen(dm);
-        state.ResumeTiming();
-        benchmark::DoNotOptimize(startnummern::zuteilen(dm, startnummern::Folge::Kategorie));
-    }
+    nummern(state, startnummern::Folge::Kategorie);
 }
 
 void BM_NummernNachClub(benchmark::State& state) {
-    TDM& dm = *daten().dm;
-    for (auto _ : state) {
-        state.PauseTiming();
-        zuruecksetzen(dm);
-        state.ResumeTiming();
-        benchmark::DoNotOptimize(startnummern::zuteilen(dm, startnummern::Folge::Club));
-    }
+    nummern(state, startnummern::Folge::Club);
 }
 
-void BM_DoppelteStartnummern(benchmark::State& state) {
-    TDM& dm = *daten().dm;
-    zuruecksetzen(dm);
-    startnummern::zuteilen(dm, startnummern::Folge::Club);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(startnummern::doppelteSuchen(dm));
-}
-
-// The bare walk: LISTNAME order, one number into each record, through the same table and rules.
+// The bare walk: LISTNAME order, one number into each record, through the same table and rules,
+// after the same reset: every number it writes is a change of a key.
 void BM_BlankerLauf(benchmark::State& state) {
-    TDM& dm = *daten().dm;
-    tbl::Table& t = *dm.TableTeilnehmer;
-    for (auto _ : state) {
+    wachstum::jeFrisch(state, vorlagen(int(state.range(0))).ohne.path(), true, zuruecksetzen, [&](TDM& dm) {
+        tbl::Table& t = *dm.TableTeilnehmer;
         t.setFiltered(false);
         t.setIndexName(QStringLiteral("LISTNAME"));
         int n = 0;
@@ -132,20 +136,63 @@ void BM_BlankerLauf(benchmark::State& state) {
             dm.TableTeilnehmerSTARTNUM.setAsInteger(++n);
             t.post();
         }
-        benchmark::DoNotOptimize(n);
-    }
+        state.counters["nummern"] = n;
+    });
 }
 
-BENCHMARK(BM_BlankerLauf)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_NummernNachKategorie)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_NummernNachClub)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_DoppelteStartnummern)->Unit(benchmark::kMillisecond)->Iterations(3);
+// The same walk writing one changed field outside the keys: the floor of the resets of the paid
+// flag, the fee and the ranking flag.
+void BM_BlankerLauf_OhneSchluessel(benchmark::State& state) {
+    wachstum::jeFrisch(
+        state, vorlagen(int(state.range(0))).mit.path(), true, [](TDM&) {},
+        [&](TDM& dm) {
+            tbl::Table& t = *dm.TableTeilnehmer;
+            t.setFiltered(false);
+            for (t.first(); !t.eof(); t.next()) {
+                t.edit();
+                dm.TableTeilnehmerBEZAHLT.setAsBoolean(false);
+                t.post();
+            }
+        });
+}
+
+void BM_DoppelteStartnummern(benchmark::State& state) {
+    wachstum::jeFrisch(
+        state, vorlagen(int(state.range(0))).mit.path(), false, [](TDM&) {},
+        [&](TDM& dm) { benchmark::DoNotOptimize(startnummern::doppelteSuchen(dm)); });
+}
+
+// A reset on the numbered tables with times, payments and ranking flags: every participant
+// changes.
+void zuruecksetzenMessen(benchmark::State& state, ruecksetzen::Befehl befehl) {
+    wachstum::jeFrisch(
+        state, vorlagen(int(state.range(0))).mit.path(), true, [](TDM&) {},
+        [&](TDM& dm) { state.counters["geaendert"] = ruecksetzen::felderZuruecksetzen(dm, befehl); });
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    using B = ruecksetzen::Befehl;
+    wachstum::registrieren({
+        {"BM_BlankerLauf", BM_BlankerLauf},
+        {"BM_NummernNachKategorie", BM_NummernNachKategorie},
+        {"BM_NummernNachClub", BM_NummernNachClub},
+        {"BM_DoppelteStartnummern", BM_DoppelteStartnummern},
+        {"BM_BlankerLauf_OhneSchluessel", BM_BlankerLauf_OhneSchluessel},
+        {"BM_Ruecksetzen_StartnummernLoeschen",
+         [](benchmark::State& s) { zuruecksetzenMessen(s, B::StartnummernLoeschen); }},
+        {"BM_Ruecksetzen_TeilnehmerDeaktivieren",
+         [](benchmark::State& s) { zuruecksetzenMessen(s, B::TeilnehmerDeaktivieren); }},
+        {"BM_Ruecksetzen_ZeitenLoeschen",
+         [](benchmark::State& s) { zuruecksetzenMessen(s, B::ZeitenLoeschen); }},
+        {"BM_Ruecksetzen_StartgeldLoeschen",
+         [](benchmark::State& s) { zuruecksetzenMessen(s, B::StertgeldLoeschen); }},
+        {"BM_Ruecksetzen_RanglisteLoeschen",
+         [](benchmark::State& s) { zuruecksetzenMessen(s, B::RanglisteLoeschen); }},
+    });
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -10,6 +10,7 @@
 //            pressed through the key routing, every bound control refreshed (painting excluded)
 //
 //   build/bin/bench_teilnehmer
+#include "bench/common/arbeitskopie.h"
 #include "database/laufdatamodul.h"
 #include "database/records.h"
 #include "manager/registration/laufteilnehmer.h"
@@ -92,12 +93,12 @@ public:
         m_quelle = quelle;
     }
 
-    // A fresh copy of the tables for one side of the comparison.
-    QString kopie(const QString& name) {
-        const QString ziel = verzeichnis(name);
-        for (const QString& datei : QDir(m_quelle).entryList(QDir::Files))
-            if (!QFile::copy(QDir(m_quelle).filePath(datei), QDir(ziel).filePath(datei)))
-                throw std::runtime_error("copy failed");
+    // A fresh copy of the tables for one run of a benchmark: every repetition starts from the same
+    // tables, and the copy goes when the run ends.
+    std::unique_ptr<QTemporaryDir> kopie() {
+        auto ziel = std::make_unique<QTemporaryDir>(m_dir.filePath(QStringLiteral("kopie-XXXXXX")));
+        if (!ziel->isValid()) throw std::runtime_error("no temporary directory for the copy");
+        wachstum::dateienKopieren(m_quelle, ziel->path());
         return ziel;
     }
 
@@ -128,7 +129,8 @@ struct Richtung {
 };
 
 void BM_Bare_BewegungUndFilterwechsel(benchmark::State& state) {
-    const QString dir = daten().kopie(QStringLiteral("bare"));
+    const std::unique_ptr<QTemporaryDir> kopie = daten().kopie();
+    const QString dir = kopie->path();
     tbl::Table t, k;
     t.setFileName(QDir(dir).filePath(records::TeilnehmerDatei));
     k.setFileName(QDir(dir).filePath(records::KategorienDatei));
@@ -155,7 +157,8 @@ void BM_Bare_BewegungUndFilterwechsel(benchmark::State& state) {
 // The table calls a step makes, on bare tables: filter off, move, filter off, a new filter text
 // for the sex of the participant reached, filter on.
 void BM_Bare_DieTabellenaufrufeEinesSchritts(benchmark::State& state) {
-    const QString dir = daten().kopie(QStringLiteral("bare2"));
+    const std::unique_ptr<QTemporaryDir> kopie = daten().kopie();
+    const QString dir = kopie->path();
     tbl::Table t, k;
     t.setFileName(QDir(dir).filePath(records::TeilnehmerDatei));
     k.setFileName(QDir(dir).filePath(records::KategorienDatei));
@@ -183,7 +186,8 @@ void BM_Bare_DieTabellenaufrufeEinesSchritts(benchmark::State& state) {
 }
 
 void BM_Logik_Schritt(benchmark::State& state) {
-    const QString dir = daten().kopie(QStringLiteral("logik"));
+    const std::unique_ptr<QTemporaryDir> kopie = daten().kopie();
+    const QString dir = kopie->path();
     const QString alt = QDir::currentPath();
     QDir::setCurrent(dir);
     {
@@ -209,7 +213,8 @@ void BM_Logik_Schritt(benchmark::State& state) {
 }
 
 void BM_Fenster_SchrittDurchDieTastenverteilung(benchmark::State& state) {
-    const QString dir = daten().kopie(QStringLiteral("fenster"));
+    const std::unique_ptr<QTemporaryDir> kopie = daten().kopie();
+    const QString dir = kopie->path();
     const QString alt = QDir::currentPath();
     QDir::setCurrent(dir);
     {

@@ -4,9 +4,16 @@
 // while it ran (peak_MB, the high-water mark of resident memory, reset before each), beside the
 // size of the table's files (files_MB).
 //
-// Both sides hand every change to the OS and sync nothing: the engine's post is a pwrite(), and
-// SQLite runs with journal_mode=WAL and synchronous=OFF, which is the same promise.
+// Both sides hand every change to the OS before it returns and sync nothing: the engine's post is
+// a pwrite(), and SQLite runs with journal_mode=WAL and synchronous=OFF, where every commit writes
+// its pages into the log with write() and no fsync. That is the same promise: a change survives a
+// killed program, not a power loss. (synchronous=NORMAL would add syncs at each checkpoint, FULL
+// one per commit; the engine makes neither.) SQLite has an index for each of the table's five tags,
+// and each query is served by the index a good schema gives it: the filtered walk by
+// (kategorie, listname), in a copy of the database of its own so that the posts do not pay for an
+// index the engine does not keep.
 //   build/bin/bench_table [--benchmark_filter=...]      (/1000000 for the large table alone)
+#include "bench/common/wachstum.h"
 #include "database/records.h"
 #include "platform/table/table.h"
 
@@ -25,6 +32,7 @@
 #include <memory>
 #include <random>
 #include <stdexcept>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,6 +47,7 @@ struct Data {
     QTemporaryDir dir;
     QString dbf;
     QString sqlite;
+    QString sqliteWalk; // with the index that serves the filtered walk
     QString bareCopy;
 };
 
@@ -175,36 +184,34 @@ Data& data(int participants) {
     exec(db, "PRAGMA wal_checkpoint(TRUNCATE)");
     sqlite3_close(db);
 
+    d->sqliteWalk = d->dir.filePath(QStringLiteral("teilnehmer-walk.sqlite"));
+    QFile::copy(d->sqlite, d->sqliteWalk);
+    check(sqlite3_open(QFile::encodeName(d->sqliteWalk).constData(), &db), db, "open");
+    exec(db, "CREATE INDEX i_kategorie_listname ON teilnehmer(kategorie, listname)");
+    exec(db, "PRAGMA wal_checkpoint(TRUNCATE)");
+    sqlite3_close(db);
+
     d->bareCopy = d->dir.filePath(QStringLiteral("bare.dbf"));
     QFile::copy(d->dbf, d->bareCopy);
     return *d;
 }
 
 // The peak of the process's resident memory while a benchmark runs: the kernel's high-water mark
-// is reset at the start (clear_refs 5) and read at the end.
-qint64 statusKb(const char* key) {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(qsizetype(std::strlen(key))).trimmed().split(' ').front().toLongLong();
-    return -1;
-}
-
+// is reset at the start and read at the end (wachstum::Spitze).
 struct Messung {
     benchmark::State& state;
     const Data& data;
     bool sqlite;
-    Messung(benchmark::State& s, const Data& d, bool sqliteFiles = false)
-        : state(s), data(d), sqlite(sqliteFiles) {
-        QFile f(QStringLiteral("/proc/self/clear_refs"));
-        if (f.open(QIODevice::WriteOnly)) f.write("5");
+    QString sqliteFile;
+    Messung(benchmark::State& s, const Data& d, bool sqliteFiles = false, QString file = QString())
+        : state(s), data(d), sqlite(sqliteFiles), sqliteFile(file.isEmpty() ? d.sqlite : file) {
+        wachstum::Spitze::zuruecksetzen();
     }
     ~Messung() {
-        state.counters["peak_MB"] = double(statusKb("VmHWM:")) / 1024.0;
+        state.counters["peak_MB"] = double(wachstum::statusKb("VmHWM:")) / 1024.0;
         qint64 bytes = 0;
         if (sqlite)
-            bytes = QFileInfo(data.sqlite).size();
+            bytes = QFileInfo(sqliteFile).size();
         else
             for (const char* ext : {".DBF", ".DBT", ".MDX"})
                 bytes += QFileInfo(data.dbf.left(data.dbf.size() - 4) + QLatin1String(ext)).size();
@@ -212,10 +219,10 @@ struct Messung {
     }
 };
 
-sqlite3* openSqlite(const Data& data) {
+sqlite3* openSqlite(const QString& file) {
     sqlite3* db = nullptr;
-    check(sqlite3_open_v2(QFile::encodeName(data.sqlite).constData(), &db, SQLITE_OPEN_READWRITE, nullptr),
-          db, "open");
+    check(sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE, nullptr), db,
+          "open");
     exec(db, "PRAGMA synchronous=OFF");
     return db;
 }
@@ -239,7 +246,7 @@ void BM_Sqlite_Open(benchmark::State& state) {
     Data& d = data(int(state.range(0)));
     Messung messung(state, d, true);
     for (auto _ : state) {
-        sqlite3* db = openSqlite(d);
+        sqlite3* db = openSqlite(d.sqlite);
         sqlite3_stmt* s = nullptr;
         sqlite3_prepare_v2(db, "SELECT name FROM teilnehmer LIMIT 1", -1, &s, nullptr);
         sqlite3_step(s);
@@ -296,7 +303,7 @@ void BM_Sqlite_OpenIndexed(benchmark::State& state) {
     Data& d = data(int(state.range(0)));
     Messung messung(state, d, true);
     for (auto _ : state) {
-        sqlite3* db = openSqlite(d);
+        sqlite3* db = openSqlite(d.sqlite);
         sqlite3_stmt* s = nullptr;
         sqlite3_prepare_v2(db, "SELECT name FROM teilnehmer ORDER BY name, vorname LIMIT 1", -1, &s, nullptr);
         sqlite3_step(s);
@@ -327,7 +334,7 @@ void BM_Table_LocateStartnum(benchmark::State& state) {
 void BM_Sqlite_LocateStartnum(benchmark::State& state) {
     Data& d = data(int(state.range(0)));
     Messung messung(state, d, true);
-    sqlite3* db = openSqlite(d);
+    sqlite3* db = openSqlite(d.sqlite);
     sqlite3_stmt* s = nullptr;
     sqlite3_prepare_v2(
         db, "SELECT rowid, name FROM teilnehmer WHERE startnum = ?1 ORDER BY name, vorname LIMIT 1", -1, &s,
@@ -369,14 +376,29 @@ void BM_Table_WalkFiltered(benchmark::State& state) {
     state.counters["rows"] = rows;
 }
 
+// Served by the index on (kategorie, listname): the rows of the category come in list order.
 void BM_Sqlite_WalkFiltered(benchmark::State& state) {
     Data& d = data(int(state.range(0)));
-    Messung messung(state, d, true);
-    sqlite3* db = openSqlite(d);
+    Messung messung(state, d, true, d.sqliteWalk);
+    sqlite3* db = openSqlite(d.sqliteWalk);
     sqlite3_stmt* s = nullptr;
     sqlite3_prepare_v2(db, "SELECT listname, startnum FROM teilnehmer WHERE kategorie = ?1 ORDER BY listname",
                        -1, &s, nullptr);
     const QByteArray code = FilterCode.toUtf8();
+    {
+        // Shows which index serves the query, e.g. "SEARCH teilnehmer USING INDEX i_kategorie_listname".
+        sqlite3_stmt* plan = nullptr;
+        sqlite3_prepare_v2(
+            db,
+            "EXPLAIN QUERY PLAN SELECT listname, startnum FROM teilnehmer WHERE kategorie = ?1 "
+            "ORDER BY listname",
+            -1, &plan, nullptr);
+        QString text;
+        while (sqlite3_step(plan) == SQLITE_ROW)
+            text += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(plan, 3)));
+        sqlite3_finalize(plan);
+        state.SetLabel(text.toStdString());
+    }
     int rows = 0;
     for (auto _ : state) {
         sqlite3_reset(s);
@@ -443,7 +465,7 @@ void BM_Table_SessionOnePost(benchmark::State& state) {
 void BM_Sqlite_Post(benchmark::State& state) {
     Data& d = data(int(state.range(0)));
     Messung messung(state, d, true);
-    sqlite3* db = openSqlite(d);
+    sqlite3* db = openSqlite(d.sqlite);
     exec(db, "PRAGMA journal_mode=WAL");
     sqlite3_stmt* s = nullptr;
     sqlite3_prepare_v2(db, "UPDATE teilnehmer SET zielzeit = ?1, laufzeit = ?2 WHERE rowid = ?3", -1, &s,
@@ -481,6 +503,18 @@ void BM_BareWrite_Post(benchmark::State& state) {
     ::close(fd);
 }
 
+// One change of a key field and back, before a measurement: the session's first such change is
+// dearer than the rest.
+void schluesselAendern(tbl::Table& t) {
+    t.gotoBookmark(1);
+    const QString name = t.field(QStringLiteral("NAME")).asString();
+    for (const QString& n : {QStringLiteral("Aaberg"), name}) {
+        t.edit();
+        t.field(QStringLiteral("NAME")).setAsString(n);
+        t.post();
+    }
+}
+
 // A change of key fields: the record moves in three of the five indexes.
 void BM_Table_PostKeyChange(benchmark::State& state) {
     Data& d = data(int(state.range(0)));
@@ -491,13 +525,13 @@ void BM_Table_PostKeyChange(benchmark::State& state) {
     t.setIndexName(QStringLiteral("NAME"));
     QRandomGenerator rng(5);
     // The session's first write completes every order and its keys (a pass over the .MDX, about a
-    // second at a million records); it is left out here. At a million records the first change of
-    // a key field still costs most of a second once: run with --benchmark_min_time=5 for the
-    // steady cost of a post.
+    // second at a million records), and the first change of a key field takes the orders over from
+    // the file (most of a second at a million); both are once per session and left out here.
     t.gotoBookmark(1);
     t.edit();
     t.field(QStringLiteral("ZIELZEIT")).setAsString(t.field(QStringLiteral("ZIELZEIT")).asString());
     t.post();
+    schluesselAendern(t);
     int i = 0;
     for (auto _ : state) {
         t.gotoBookmark(rng.bounded(d.participants) + 1);
@@ -514,7 +548,7 @@ void BM_Table_PostKeyChange(benchmark::State& state) {
 void BM_Sqlite_PostKeyChange(benchmark::State& state) {
     Data& d = data(int(state.range(0)));
     Messung messung(state, d, true);
-    sqlite3* db = openSqlite(d);
+    sqlite3* db = openSqlite(d.sqlite);
     exec(db, "PRAGMA journal_mode=WAL");
     sqlite3_stmt* s = nullptr;
     sqlite3_prepare_v2(db,
@@ -530,6 +564,133 @@ void BM_Sqlite_PostKeyChange(benchmark::State& state) {
         ++i;
     }
     sqlite3_finalize(s);
+    sqlite3_close(db);
+}
+
+// --- append of one new participant ---------------------------------------------------------------
+
+// The values of appended participant i, the same on both sides; the start numbers follow the
+// table's.
+QStringList neueZeile(int participants, int i) {
+    static const QStringList namen = {QStringLiteral("Aebi"), QStringLiteral("Zwahlen"),
+                                      QStringLiteral("Küng"), QStringLiteral("Meier"),
+                                      QStringLiteral("Schärer")};
+    const QString name = namen[i % namen.size()];
+    const QString vorname = i % 2 ? QStringLiteral("Lea") : QStringLiteral("Jürg");
+    return {name,
+            vorname,
+            QString::number(50 + i % 50),
+            i % 2 ? QStringLiteral("w") : QStringLiteral("m"),
+            QStringLiteral("B%1").arg(i % 5 + 1),
+            QString::number(participants + i + 1),
+            QStringLiteral("Verein %1").arg(i % 500),
+            QStringLiteral("Hauptstrasse 1"),
+            QStringLiteral("3000 Bern"),
+            QStringLiteral("laeufer@example.ch"),
+            QStringLiteral("0"),
+            name + QLatin1Char(' ') + vorname,
+            QStringLiteral("1"),
+            QStringLiteral("25")};
+}
+
+// A copy of the table files for one run of the append benchmark, so that the records it adds do
+// not change the table of the other benchmarks or of the next repetition.
+struct Kopie {
+    QTemporaryDir dir;
+    QString dbf;
+    explicit Kopie(const Data& d) {
+        const QString base = d.dbf.left(d.dbf.size() - 4);
+        for (const char* ext : {".DBF", ".DBT", ".MDX"})
+            if (QFile::exists(base + QLatin1String(ext)))
+                QFile::copy(base + QLatin1String(ext),
+                            dir.filePath(QStringLiteral("Teilnehmer") + QLatin1String(ext)));
+        dbf = dir.filePath(records::TeilnehmerDatei);
+    }
+};
+
+// One participant appended and posted, in NAME order as the participant window keeps it: the
+// record goes to the file, into all five tags and into the view.
+void BM_Table_Append(benchmark::State& state) {
+    Data& d = data(int(state.range(0)));
+    Kopie kopie(d);
+    tbl::Table t;
+    t.setFileName(kopie.dbf);
+    t.open(tbl::OpenMode::Exclusive);
+    t.setIndexName(QStringLiteral("NAME"));
+    const int felder[] = {
+        t.fieldIndex(QStringLiteral("NAME")),      t.fieldIndex(QStringLiteral("VORNAME")),
+        t.fieldIndex(QStringLiteral("JAHRGANG")),  t.fieldIndex(QStringLiteral("SEX")),
+        t.fieldIndex(QStringLiteral("KATEGORIE")), t.fieldIndex(QStringLiteral("STARTNUM")),
+        t.fieldIndex(QStringLiteral("VEREIN")),    t.fieldIndex(QStringLiteral("STRASSE")),
+        t.fieldIndex(QStringLiteral("PLZ_ORT")),   t.fieldIndex(QStringLiteral("EMAIL")),
+        t.fieldIndex(QStringLiteral("RANGLISTE")), t.fieldIndex(QStringLiteral("LISTNAME")),
+        t.fieldIndex(QStringLiteral("BEZAHLT")),   t.fieldIndex(QStringLiteral("STARTGELD"))};
+    // Values made beforehand on both sides: the append is measured, not the making of texts.
+    std::vector<QStringList> zeilen;
+    for (int i = 0; i < 4096; ++i)
+        zeilen.push_back(neueZeile(d.participants, i));
+    // The session's first write completes the copy's orders (the copy has a new inode, so its
+    // fingerprint does not match), and its first key change takes them over: left out, as in the
+    // key-change benchmark.
+    t.gotoBookmark(1);
+    t.edit();
+    t.field(QStringLiteral("ZIELZEIT")).setAsString(t.field(QStringLiteral("ZIELZEIT")).asString());
+    t.post();
+    schluesselAendern(t);
+    Messung messung(state, d);
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const QStringList& z = zeilen[i++ % zeilen.size()];
+        t.append();
+        for (std::size_t f = 0; f < std::size(felder); ++f) {
+            tbl::Field feld = t.fieldByIndex(felder[f]);
+            if (feld.def().type == tbl::FieldType::Logical)
+                feld.setAsBoolean(z[qsizetype(f)] == QLatin1String("1"));
+            else
+                feld.setAsString(z[qsizetype(f)]);
+        }
+        t.post();
+    }
+    state.counters["records"] = double(t.physicalRecordCount());
+}
+
+// The same participant inserted into a copy of the database, one row per transaction (autocommit),
+// each with its five indexes.
+void BM_Sqlite_Append(benchmark::State& state) {
+    Data& d = data(int(state.range(0)));
+    QTemporaryDir kopie;
+    const QString datei = kopie.filePath(QStringLiteral("teilnehmer.sqlite"));
+    QFile::copy(d.sqlite, datei);
+    sqlite3* db = openSqlite(datei);
+    exec(db, "PRAGMA journal_mode=WAL");
+    sqlite3_stmt* ins = nullptr;
+    check(sqlite3_prepare_v2(
+              db,
+              "INSERT INTO teilnehmer (name, vorname, jahrgang, sex, kategorie, startnum, verein, "
+              "strasse, plz_ort, email, rangliste, listname, bezahlt, startgeld) VALUES "
+              "(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14)",
+              -1, &ins, nullptr),
+          db, "prepare");
+    std::vector<std::vector<QByteArray>> zeilen;
+    for (int i = 0; i < 4096; ++i) {
+        std::vector<QByteArray> z;
+        for (const QString& w : neueZeile(d.participants, i))
+            z.push_back(w.toUtf8());
+        zeilen.push_back(std::move(z));
+    }
+    Messung messung(state, d, true, datei);
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const std::vector<QByteArray>& z = zeilen[i++ % zeilen.size()];
+        sqlite3_reset(ins);
+        for (std::size_t f = 0; f < z.size(); ++f)
+            if (f == 5 || f == 10 || f == 12 || f == 13)
+                sqlite3_bind_int(ins, int(f) + 1, z[f].toInt());
+            else
+                sqlite3_bind_text(ins, int(f) + 1, z[f].constData(), int(z[f].size()), SQLITE_STATIC);
+        check(sqlite3_step(ins), db, "insert");
+    }
+    sqlite3_finalize(ins);
     sqlite3_close(db);
 }
 
@@ -550,5 +711,7 @@ BENCHMARK(BM_Sqlite_Post)->Arg(Klein)->Arg(Gross)->Unit(benchmark::kMicrosecond)
 BENCHMARK(BM_BareWrite_Post)->Arg(Klein)->Arg(Gross)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Table_PostKeyChange)->Arg(Klein)->Arg(Gross)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Sqlite_PostKeyChange)->Arg(Klein)->Arg(Gross)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Table_Append)->Arg(Klein)->Arg(Gross)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Sqlite_Append)->Arg(Klein)->Arg(Gross)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

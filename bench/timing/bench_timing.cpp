@@ -1,12 +1,16 @@
-// The run-time computation over 100,000 participants in 60 categories, side by side with the
-// literal algorithm it replaces (the stepped conversion of both times and one post per
-// participant) and a bare sequential read of the same records; and reading a time file of 10,000
-// finishes into review lines and storing them, against a bare read of the file and one locate per
-// line. Every side runs through the data module's tables with their record rules.
-//   build/bin/bench_timing [--benchmark_filter=...]
+// The run-time computation at 100,000 and at 1,000,000 participants in 60 categories, side by side
+// with a bare sequential read of the same records (and, at the smaller size, the literal algorithm
+// it replaces: the stepped conversion of both times and one post per participant); and reading a
+// time file with one finish for every tenth participant into review lines and storing them,
+// against a bare read of the file that finds each number and stores its time. Every side runs
+// through the data module's tables with their record rules; each command on a fresh copy of the
+// same tables per iteration.
+//   build/bin/bench_timing [--benchmark_filter=...]   (/1000000 for the large tables alone)
 // Goals: the first computation at least 100 times faster than the literal one; a recomputation
 // over unchanged data within 3 times the bare read; reading and storing within 3 times the bare
-// read and locate.
+// read, search and store; each at 1,000,000 within 12 times its time at 100,000.
+#include "bench/common/arbeitskopie.h"
+#include "bench/common/wachstum.h"
 #include "database/laufdatamodul.h"
 #include "database/records.h"
 #include "database/zeittext.h"
@@ -20,14 +24,17 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 
 namespace {
 
-constexpr int Teilnehmer = 100000;
 constexpr int Kategorien = 60;
-constexpr int Einlaeufe = 10000;
+// One finish in the time file for every tenth participant: the file grows with the race, so a
+// linear command takes ten times as long at ten times the size.
+constexpr int EinlaufJeTeilnehmer = 10;
+constexpr int HoechsteNummerImZeitfile = 100000;
 const QString KeineZeit = QStringLiteral("keine Zeit");
 const QString Aufgegeben = QStringLiteral("aufgegeben");
 
@@ -42,11 +49,7 @@ QString zeitText(qint64 ms) {
 // The pristine tables: every participant with a start number and a category; nine in ten with a
 // finish time, one in twenty with an own start, none with a run time yet. `mitZiel` false leaves
 // every finish time empty (the tables a time file is read into).
-QString vorlage(bool mitZiel) {
-    static QTemporaryDir dirs[2];
-    QTemporaryDir& dir = dirs[mitZiel ? 1 : 0];
-    const QString pfad = dir.path();
-    if (QFile::exists(QDir(pfad).filePath(records::TeilnehmerDatei))) return pfad;
+void anlegen(const QString& pfad, int teilnehmer, bool mitZiel) {
     records::leereTabellenAnlegen(pfad);
     std::mt19937 zufall(7);
     {
@@ -65,7 +68,7 @@ QString vorlage(bool mitZiel) {
     tbl::Table t;
     t.setFileName(QDir(pfad).filePath(records::TeilnehmerDatei));
     t.open(tbl::OpenMode::Exclusive);
-    for (int n = 1; n <= Teilnehmer; ++n) {
+    for (int n = 1; n <= teilnehmer; ++n) {
         t.append();
         t.field(QStringLiteral("NAME")).setAsString(QStringLiteral("Name%1").arg(zufall() % 20000));
         t.field(QStringLiteral("VORNAME")).setAsString(QStringLiteral("Vorname%1").arg(n));
@@ -80,49 +83,51 @@ QString vorlage(bool mitZiel) {
             t.field(QStringLiteral("ZIELZEIT")).setAsString(zeitText(10 * 3600000LL + zufall() % 10800000));
         t.post();
     }
-    t.close(); // leaves the fingerprint: every copy opens without a check of its orders
-    return pfad;
+    t.close(); // leaves the fingerprint
 }
 
-// A working copy of the pristine tables, opened by a data module as the program does.
-struct Arbeit {
-    QTemporaryDir dir;
-    std::unique_ptr<TDM> dm;
-    // With `warm`, one record is posted unchanged before the measurement: the first write of a
-    // session completes every index tag and voids the index fingerprint on disk (synced), once per
-    // session, whatever command writes first.
-    explicit Arbeit(bool mitZiel, bool warm = false) {
-        const QString quelle = vorlage(mitZiel);
-        for (const QString& name : QDir(quelle).entryList(QDir::Files))
-            QFile::copy(QDir(quelle).filePath(name), dir.filePath(name));
-        QDir::setCurrent(dir.path());
-        dm = std::make_unique<TDM>();
-        (void)dm->DataModuleCreate();
-        dm->TableTeilnehmer->setIndexName(QStringLiteral("NAME"));
-        if (warm) {
-            dm->TableTeilnehmer->first();
-            dm->TableTeilnehmer->edit();
-            dm->TableTeilnehmer->post();
-        }
-    }
-    ~Arbeit() {
-        dm.reset();
-        QDir::setCurrent(QDir::tempPath());
-    }
+// A time file as the capture station exports it: category starts, then the finishes of every
+// tenth participant's worth of random start numbers. A time file's start numbers go up to 100,000,
+// so at a million participants the finishers are those numbered up to there.
+void zeitdateiSchreiben(const QString& pfad, int teilnehmer) {
+    QStringList zeilen;
+    zeilen.append(QStringLiteral("Startzeit;09:30:00:125;Kategorie A0/A1/A2"));
+    std::mt19937 zufall(11);
+    std::vector<int> nummern(static_cast<std::size_t>(std::min(teilnehmer, HoechsteNummerImZeitfile)));
+    for (std::size_t i = 0; i < nummern.size(); ++i)
+        nummern[i] = int(i) + 1;
+    std::shuffle(nummern.begin(), nummern.end(), zufall);
+    for (int i = 0; i < teilnehmer / EinlaufJeTeilnehmer; ++i)
+        zeilen.append(QStringLiteral("%1;%2")
+                          .arg(nummern[static_cast<std::size_t>(i)])
+                          .arg(zeitText(10 * 3600000LL + qint64(i) * 70)));
+    QFile f(pfad);
+    if (!f.open(QIODevice::WriteOnly) || f.write(text::encodeLines(zeilen)) < 0) std::abort();
+}
+
+// The tables and the time file of the size last asked for; the other size's are dropped first.
+struct Vorlagen {
+    QTemporaryDir mitZiel, ohneZiel, datei;
+    QString zeitdatei;
+    std::unique_ptr<wachstum::Arbeitskopie> berechnet; // a computed copy, made when first needed
 };
 
-// Runs `arbeit` once per iteration on a fresh working copy; making the copy, opening and closing
-// the tables are no part of the measurement.
-template <class F> void jeFrisch(benchmark::State& state, bool mitZiel, bool warm, F arbeit) {
-    std::unique_ptr<Arbeit> a;
-    for (auto _ : state) {
-        state.PauseTiming();
-        a.reset();
-        a = std::make_unique<Arbeit>(mitZiel, warm);
-        state.ResumeTiming();
-        arbeit(*a->dm);
-    }
-    a.reset(); // after the timed loop
+Vorlagen& vorlagen(int teilnehmer) {
+    return wachstum::jeGroesse<Vorlagen>(teilnehmer, [](Vorlagen& v, int n) {
+        anlegen(v.mitZiel.path(), n, true);
+        anlegen(v.ohneZiel.path(), n, false);
+        v.zeitdatei = v.datei.filePath(QStringLiteral("Lauf.txt"));
+        zeitdateiSchreiben(v.zeitdatei, n);
+    });
+}
+
+// A fresh copy per iteration (wachstum::jeFrisch), the participants in NAME order as the window
+// leaves them.
+template <class F> void jeFrisch(benchmark::State& state, bool mitZiel, bool warm, F befehl) {
+    Vorlagen& v = vorlagen(int(state.range(0)));
+    wachstum::jeFrisch(
+        state, mitZiel ? v.mitZiel.path() : v.ohneZiel.path(), warm,
+        [](TDM& dm) { dm.TableTeilnehmer->setIndexName(QStringLiteral("NAME")); }, befehl);
 }
 
 // The literal algorithm: a cursor walk, a category lookup per participant, the stepped conversion
@@ -174,27 +179,29 @@ void BM_Berechnung_Woertlich(benchmark::State& state) {
 }
 
 // A computed table: what the list commands find when they compute again before printing.
-Arbeit& berechnet() {
-    static std::unique_ptr<Arbeit> a;
-    if (!a) {
-        a = std::make_unique<Arbeit>(true);
-        laufzeiten::LaufzeitenBerechnen(*a->dm, KeineZeit, Aufgegeben);
+TDM& berechnet(benchmark::State& state) {
+    Vorlagen& v = vorlagen(int(state.range(0)));
+    if (!v.berechnet) {
+        v.berechnet = std::make_unique<wachstum::Arbeitskopie>(v.mitZiel.path(), false);
+        v.berechnet->dm().TableTeilnehmer->setIndexName(QStringLiteral("NAME"));
+        laufzeiten::LaufzeitenBerechnen(v.berechnet->dm(), KeineZeit, Aufgegeben);
     }
-    return *a;
+    return v.berechnet->dm();
 }
 
 void BM_Berechnung_Wiederholt(benchmark::State& state) {
-    Arbeit& a = berechnet();
+    TDM& dm = berechnet(state);
+    wachstum::Spitze spitze(state);
     for (auto _ : state) {
-        const laufzeiten::Berechnung b = laufzeiten::LaufzeitenBerechnen(*a.dm, KeineZeit, Aufgegeben);
+        const laufzeiten::Berechnung b = laufzeiten::LaufzeitenBerechnen(dm, KeineZeit, Aufgegeben);
         if (b.geschrieben != 0) state.SkipWithError("a recomputation wrote records");
     }
 }
 
 // The bare read: the same fields of the same records in the same order, nothing computed.
 void BM_BlossesLesen(benchmark::State& state) {
-    Arbeit& a = berechnet();
-    tbl::Table& t = *a.dm->TableTeilnehmer;
+    tbl::Table& t = *berechnet(state).TableTeilnehmer;
+    wachstum::Spitze spitze(state);
     const int felder[] = {
         t.fieldIndex(QStringLiteral("STARTNUM")),  t.fieldIndex(QStringLiteral("KATEGORIE")),
         t.fieldIndex(QStringLiteral("STARTZEIT")), t.fieldIndex(QStringLiteral("ZIELZEIT")),
@@ -210,8 +217,8 @@ void BM_BlossesLesen(benchmark::State& state) {
 
 // The same read through the cursor, as a plain walk of first() and next() with field objects.
 void BM_BlossesLesen_Cursor(benchmark::State& state) {
-    Arbeit& a = berechnet();
-    TDM& dm = *a.dm;
+    TDM& dm = berechnet(state);
+    wachstum::Spitze spitze(state);
     tbl::Table& t = *dm.TableTeilnehmer;
     for (auto _ : state) {
         qsizetype summe = 0;
@@ -224,66 +231,71 @@ void BM_BlossesLesen_Cursor(benchmark::State& state) {
     }
 }
 
-// A time file as the capture station exports it: category starts, then 10,000 finishes of
-// random start numbers.
-QString zeitdatei() {
-    static QTemporaryDir dir;
-    const QString pfad = dir.filePath(QStringLiteral("Lauf.txt"));
-    if (QFile::exists(pfad)) return pfad;
-    QStringList zeilen;
-    zeilen.append(QStringLiteral("Startzeit;09:30:00:125;Kategorie A0/A1/A2"));
-    std::mt19937 zufall(11);
-    std::vector<int> nummern(Teilnehmer);
-    for (int i = 0; i < Teilnehmer; ++i)
-        nummern[static_cast<std::size_t>(i)] = i + 1;
-    std::shuffle(nummern.begin(), nummern.end(), zufall);
-    for (int i = 0; i < Einlaeufe; ++i)
-        zeilen.append(QStringLiteral("%1;%2")
-                          .arg(nummern[static_cast<std::size_t>(i)])
-                          .arg(zeitText(10 * 3600000LL + i * 700)));
-    QFile f(pfad);
-    if (!f.open(QIODevice::WriteOnly) || f.write(text::encodeLines(zeilen)) < 0) std::abort();
-    return pfad;
-}
-
-void BM_Einlesen_LesenUndSpeichern(benchmark::State& state) {
-    const QString datei = zeitdatei();
-    jeFrisch(state, false, state.range(0) != 0, [&](TDM& dm) {
+// `warm` false: the command is the session's first write (see wachstum::Arbeitskopie).
+void einlesen(benchmark::State& state, bool warm) {
+    vorlagen(int(state.range(0))).berechnet.reset(); // its pages are no part of this peak
+    const QString datei = vorlagen(int(state.range(0))).zeitdatei;
+    jeFrisch(state, false, warm, [&](TDM& dm) {
         const laufzeiten::Einlesung e = laufzeiten::zeitdateiLesen(datei);
         if (!laufzeiten::pruefzeilenPruefen(e.pruefzeilen).isEmpty()) state.SkipWithError("bad lines");
-        laufzeiten::pruefzeilenSpeichern(dm, e.pruefzeilen,
-                                         {[](const QString&) {}, [](const QString&) { return true; }});
+        int gemeldet = 0;
+        laufzeiten::pruefzeilenSpeichern(
+            dm, e.pruefzeilen, {[&](const QString&) { ++gemeldet; }, [](const QString&) { return true; }});
+        if (gemeldet != 0) state.SkipWithError("a finish was not stored");
+        state.counters["zeilen"] = double(e.pruefzeilen.size());
     });
 }
 
-void BM_Einlesen_BlossesLesenUndSuchen(benchmark::State& state) {
-    const QString datei = zeitdatei();
-    jeFrisch(state, false, state.range(0) != 0, [&](TDM& dm) {
+// What a plain loop does at least: read the file, find each start number through the table's
+// search, and store the finish time it reads.
+void blossEinlesen(benchmark::State& state, bool warm) {
+    vorlagen(int(state.range(0))).berechnet.reset();
+    const QString datei = vorlagen(int(state.range(0))).zeitdatei;
+    jeFrisch(state, false, warm, [&](TDM& dm) {
         QFile f(datei);
         if (!f.open(QIODevice::ReadOnly)) state.SkipWithError("file");
-        int gefunden = 0;
+        tbl::Table& t = *dm.TableTeilnehmer;
+        const QStringList startnum{QStringLiteral("STARTNUM")};
+        int gespeichert = 0;
         for (const QString& z : text::splitLines(text::decode(f.readAll()))) {
             const qsizetype semi = z.indexOf(QLatin1Char(';'));
-            if (dm.TableTeilnehmer->locate({QStringLiteral("STARTNUM")}, {z.left(semi).toInt()})) ++gefunden;
+            bool zahl = false;
+            const int nummer = z.left(semi).toInt(&zahl);
+            if (!zahl || !t.locate(startnum, {nummer})) continue;
+            t.edit();
+            dm.TableTeilnehmerZIELZEIT.setAsString(z.mid(semi + 1));
+            t.post();
+            ++gespeichert;
         }
-        benchmark::DoNotOptimize(gefunden);
+        state.counters["gespeichert"] = gespeichert;
     });
 }
 
 } // namespace
 
-BENCHMARK(BM_Berechnung_Erste)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Berechnung_Woertlich)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_Berechnung_Wiederholt)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BlossesLesen)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BlossesLesen_Cursor)->Unit(benchmark::kMillisecond);
-// Argument 1: the session has written before (see Arbeit).
-BENCHMARK(BM_Einlesen_LesenUndSpeichern)->Unit(benchmark::kMillisecond)->Iterations(5)->Arg(0)->Arg(1);
-BENCHMARK(BM_Einlesen_BlossesLesenUndSuchen)->Unit(benchmark::kMillisecond)->Iterations(5)->Arg(0)->Arg(1);
-
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    // The literal algorithm, at the smaller size only: it is the reference the first computation
+    // replaced, no command of the program.
+    for (const int n : wachstum::groessen())
+        if (n < wachstum::Gross)
+            benchmark::RegisterBenchmark("BM_Berechnung_Woertlich", BM_Berechnung_Woertlich)
+                ->Arg(n)
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(1);
+    wachstum::registrieren({
+        {"BM_Berechnung_Erste", BM_Berechnung_Erste},
+        {"BM_Berechnung_Wiederholt", BM_Berechnung_Wiederholt, 0},
+        {"BM_BlossesLesen", BM_BlossesLesen, 0},
+        {"BM_BlossesLesen_Cursor", BM_BlossesLesen_Cursor, 0},
+        {"BM_Einlesen_LesenUndSpeichern", [](benchmark::State& s) { einlesen(s, true); }},
+        {"BM_Einlesen_BlossesLesenSuchenUndSpeichern", [](benchmark::State& s) { blossEinlesen(s, true); }},
+        // The same as the session's first write: every order is completed and checked first.
+        {"BM_Einlesen_LesenUndSpeichern_ErsterSchreiber", [](benchmark::State& s) { einlesen(s, false); }},
+        {"BM_Einlesen_BlossesLesenSuchenUndSpeichern_ErsterSchreiber",
+         [](benchmark::State& s) { blossEinlesen(s, false); }},
+    });
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
