@@ -3,8 +3,8 @@
 #include "database/laufdatamodul.h"
 #include "manager/registration/personensuche.h"
 #include "platform/text/buchstaben.h"
+#include "platform/text/datei.h"
 #include "platform/text/fehler.h"
-#include "platform/text/systemfehler.h"
 #include "platform/ui/befehl.h"
 #include "platform/ui/messagebox.h"
 
@@ -212,17 +212,12 @@ void TFrmLaufMeldung::btReadClipboardClick() {
 }
 
 QByteArray TFrmLaufMeldung::DateiEinlesen(const QString& datei) {
-    QFile f(datei);
-    if (!f.open(QIODevice::ReadOnly))
-        throw plat::Fehler(QStringLiteral("Die Datei %1 kann nicht geöffnet werden:\r%2")
-                               .arg(QDir::toNativeSeparators(datei), text::dateiFehler(f)));
-    const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError)
-        throw plat::Fehler(
-            QStringLiteral("Die Datei %1 kann nicht gelesen werden:\r%2\rDie Meldungen bleiben, wie sie "
-                           "vor dem Einlesen waren.")
-                .arg(QDir::toNativeSeparators(datei), text::dateiFehler(f)));
-    return bytes;
+    try {
+        return text::dateiLesen(datei);
+    } catch (const plat::Fehler& f) {
+        throw plat::Fehler(f.message() +
+                           QStringLiteral("\rDie Meldungen bleiben, wie sie vor dem Einlesen waren."));
+    }
 }
 
 void TFrmLaufMeldung::CsvLesen(const QString& datei) {

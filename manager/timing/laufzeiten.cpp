@@ -4,6 +4,7 @@
 #include "database/zeittext.h"
 #include "platform/table/cursorguard.h"
 #include "platform/text/cp1252.h"
+#include "platform/text/datei.h"
 #include "platform/text/fehler.h"
 #include "platform/text/systemfehler.h"
 
@@ -11,7 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QRandomGenerator>
 #include <QRegularExpression>
 
 #include <cerrno>
@@ -197,15 +197,7 @@ Einlesung zeitdateiLesen(const QStringList& zeilen) {
 }
 
 Einlesung zeitdateiLesen(const QString& pfad) {
-    QFile f(pfad);
-    if (!f.open(QIODevice::ReadOnly))
-        throw plat::Fehler(QStringLiteral("Die Datei %1 kann nicht gelesen werden:\r%2")
-                               .arg(QDir::toNativeSeparators(pfad), text::dateiFehler(f)));
-    const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError)
-        throw plat::Fehler(QStringLiteral("Die Datei %1 kann nicht gelesen werden:\r%2")
-                               .arg(QDir::toNativeSeparators(pfad), text::dateiFehler(f)));
-    return zeitdateiLesen(text::splitLines(text::decode(bytes)));
+    return zeitdateiLesen(text::splitLines(text::decode(text::dateiLesen(pfad))));
 }
 
 namespace {
@@ -340,18 +332,7 @@ void pruefzeilenSpeichern(TDM& dm, const QStringList& zeilen, const Rueckfragen&
 }
 
 KorrigierteKopie::KorrigierteKopie(QString zielName) : m_ziel(std::move(zielName)) {
-    const QFileInfo info(m_ziel);
-    for (int versuch = 0; versuch < 100 && m_fd < 0; ++versuch) {
-        const QString name = QStringLiteral(".%1.%2.tmp")
-                                 .arg(info.fileName())
-                                 .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
-        const QString pfad = info.dir().filePath(name);
-        m_fd = ::open(QFile::encodeName(pfad).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (m_fd >= 0)
-            m_temp = pfad;
-        else if (errno != EEXIST)
-            break;
-    }
+    m_fd = text::temporaereDateiAnlegen(m_ziel, &m_temp);
     if (m_fd < 0)
         throw plat::Fehler(QStringLiteral("Die korrigierte Kopie %1 kann nicht angelegt werden:\r%2")
                                .arg(QDir::toNativeSeparators(m_ziel), sysFehler(errno)));

@@ -175,7 +175,7 @@ TEST_F(Ablauf, CancellingKeepsEveryEarlierCopyAndStillComputes) {
     EXPECT_FALSE(FrmLaufZieleinlauf->Uebernommen);
     EXPECT_EQ(kopie(1), v1);
     EXPECT_FALSE(QFile::exists(pfad(QStringLiteral("Lauf %V2.txt"))));
-    EXPECT_EQ(QDir(m_dir.path()).entryList({QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden).size(), 0);
+    EXPECT_EQ(QDir(m_dir.path()).entryList({QStringLiteral(".*~")}, QDir::Files | QDir::Hidden).size(), 0);
     EXPECT_EQ(feld(1, "ZIELZEIT"), QString());
     EXPECT_EQ(feld(1, "LAUFZEIT"), QStringLiteral("keine Zeit"));
     EXPECT_EQ(feld(1, "LAUFWERT"), QStringLiteral("0.999999"));
