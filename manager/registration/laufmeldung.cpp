@@ -2,6 +2,7 @@
 
 #include "database/laufdatamodul.h"
 #include "manager/registration/personensuche.h"
+#include "platform/table/editguard.h"
 #include "platform/text/buchstaben.h"
 #include "platform/text/datei.h"
 #include "platform/text/fehler.h"
@@ -66,14 +67,10 @@ void startgeldUebernehmen() {
 
 // A post that fails leaves no half-written record behind: the registration stays pending and
 // the participant as it was.
-template <typename F> void speichern(F&& setzen) {
-    try {
-        setzen();
-        DM->TableTeilnehmer->post();
-    } catch (...) {
-        DM->TableTeilnehmer->cancel();
-        throw;
-    }
+template <typename F> void speichern(tbl::EditGuard::Mode art, F&& setzen) {
+    tbl::EditGuard satz(*DM->TableTeilnehmer, art);
+    setzen();
+    satz.commit();
 }
 
 } // namespace
@@ -322,8 +319,8 @@ void TFrmLaufMeldung::PersonVergleichen() {
 void TFrmLaufMeldung::btNewClick() {
     if (Anzahl == 0 || !MeldungAngezeigt()) return;
     const Meldung& m = Meldungen[size_t(Aktuell)];
-    DM->TableTeilnehmer->append(); // the new-record rules give number 0, no fee, no run time
-    speichern([&] {
+    // The new-record rules give number 0, no fee, no run time.
+    speichern(tbl::EditGuard::Mode::Append, [&] {
         for (int s = Name; s <= Verein; ++s)
             feldVon(s).setAsString(gespeichert(s, m[size_t(s)]));
         DM->TableTeilnehmerKATEGORIE.setAsString(kategorieCode(text::fuerCp1252(m[Kategorie])));
@@ -338,8 +335,7 @@ void TFrmLaufMeldung::btNewClick() {
 void TFrmLaufMeldung::btUpdateClick() {
     if (Anzahl == 0 || !MeldungAngezeigt() || lbPersonGefunden->isHidden()) return;
     const Meldung& m = Meldungen[size_t(Aktuell)];
-    DM->TableTeilnehmer->edit();
-    speichern([&] {
+    speichern(tbl::EditGuard::Mode::Edit, [&] {
         // Address, e-mail and club only when the registration has them; name, first name, year and
         // sex match already and keep the stored letter case.
         for (int s = Strasse; s <= Verein; ++s) {

@@ -3,6 +3,7 @@
 #include "database/records.h"
 #include "database/zeittext.h"
 #include "platform/table/cursorguard.h"
+#include "platform/table/editguard.h"
 #include "platform/text/cp1252.h"
 #include "platform/text/datei.h"
 #include "platform/text/fehler.h"
@@ -255,9 +256,9 @@ KategorieErgebnis kategorienStarten(TDM& dm, const std::vector<KategorieStart>& 
             continue;
         }
         t.gotoBookmark(b);
-        t.edit();
+        tbl::EditGuard satz(t);
         dm.TableKategorieSTARTZEIT.setAsString(s.zeit);
-        t.post();
+        satz.commit();
     }
     guard.restore();
     return ergebnis;
@@ -325,9 +326,9 @@ void pruefzeilenSpeichern(TDM& dm, const QStringList& zeilen, const Rueckfragen&
                                   QStringLiteral(" überschrieben werden?");
             if (!rf.frage || !rf.frage(frage)) continue;
         }
-        t.edit();
+        tbl::EditGuard satz(t);
         feld.setAsString(p.zeit);
-        t.post();
+        satz.commit();
     }
 }
 
@@ -495,10 +496,10 @@ Berechnung LaufzeitenBerechnen(TDM& dm, const QString& keineZeit, const QString&
                             std::fabs(wertBisher.toDouble() - laufwert) < 1e-12;
         if (gleich) continue;
         t.gotoBookmark(b);
-        t.edit();
+        tbl::EditGuard satz(t);
         dm.TableTeilnehmerLAUFZEIT.setAsString(laufzeit);
         dm.TableTeilnehmerLAUFWERT.setAsFloat(laufwert);
-        t.post();
+        satz.commit();
         ++ergebnis.geschrieben;
     }
     guard.restore();
@@ -618,12 +619,12 @@ int HandzeitVerarbeiten(TDM& dm, QString& zeile) {
     const QString laufzeit = LaufzeitText(laufMs);
 
     tbl::Table& t = *dm.TableTeilnehmer;
-    t.edit();
+    tbl::EditGuard satz(t);
     dm.TableTeilnehmerLAUFWERT.setAsFloat(zeit::TagesBruchteil(laufMs));
     dm.TableTeilnehmerLAUFZEIT.setAsString(laufzeit);
     dm.TableTeilnehmerSTARTZEIT.setAsString(Handstart);
     dm.TableTeilnehmerZIELZEIT.setAsString(zielText);
-    t.post();
+    satz.commit();
     zeile = nummerText + QLatin1Char(' ') + laufzeit;
     return Gespeichert;
 }
