@@ -17,7 +17,6 @@
 #include "manager/shell/laufmain.h"
 #include "manager/shell/tastenverteilung.h"
 #include "manager/timing/laufhandeingabe.h"
-#include "manager/timing/laufzeitenbefehle.h"
 #include "manager/timing/laufzieleinlauf.h"
 #include "platform/ui/befehl.h"
 #include "platform/ui/messagebox.h"
@@ -139,11 +138,6 @@ ProgrammObjekte::ProgrammObjekte() {
     FrmLaufHandeingabe = new TFrmLaufHandeingabe(FrmLaufMain);
 
     // Menu "Laufzeiten".
-    laufzeiten::StartnummernPruefen = [](laufzeiten::Pruefanlass anlass) {
-        return FrmDoppelteStartnummer->StartnummernPruefen(
-            anlass == laufzeiten::Pruefanlass::Einlesen ? TFrmDoppelteStartnummer::Anlass::LaufzeitenEinlesen
-                                                        : TFrmDoppelteStartnummer::Anlass::Handeingabe);
-    };
     const std::pair<QAction*, void (TFrmLaufMain::*)()> laufzeitenBefehle[] = {
         {FrmLaufMain->LaufzeitenEinlesen, &TFrmLaufMain::LaufzeitenEinlesenClick},
         {FrmLaufMain->LaufzeitenBerechnen, &TFrmLaufMain::LaufzeitenBerechnenClick},
@@ -180,7 +174,6 @@ ProgrammObjekte::ProgrammObjekte() {
 }
 
 ProgrammObjekte::~ProgrammObjekte() {
-    laufzeiten::StartnummernPruefen = nullptr;
     delete FrmLaufHandeingabe;
     FrmLaufHandeingabe = nullptr;
     delete FrmLaufMeldung;
