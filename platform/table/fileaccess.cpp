@@ -54,32 +54,9 @@ void writeAtomically(const FileAccess& io, const QString& path, const QByteArray
 }
 
 QByteArray readWholeFile(const FileAccess& io, const QString& path) {
-    const int fd = io.open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC, 0);
-    if (fd < 0) throw TableError(QStringLiteral("Die Indexdatei kann nicht gelesen werden."));
-    // Sized once from fstat (an index of a large table has megabytes), then read to the end, which
-    // may lie further when the file grew meanwhile.
-    struct stat st;
-    QByteArray out(::fstat(fd, &st) == 0 && st.st_size > 0 ? qsizetype(st.st_size) : 0, Qt::Uninitialized);
-    qsizetype have = 0;
-    char more[1 << 16];
-    for (;;) {
-        // Into the buffer while it has room, then in pieces until the end.
-        const bool room = have < out.size();
-        char* to = room ? out.data() + have : more;
-        const size_t n = room ? size_t(out.size() - have) : sizeof more;
-        const ssize_t r = io.pread(fd, to, n, off_t(have));
-        if (r < 0 && errno == EINTR) continue;
-        if (r < 0) {
-            io.close(fd);
-            throw TableError(QStringLiteral("Die Indexdatei kann nicht gelesen werden."));
-        }
-        if (r == 0) break;
-        if (!room) out.append(more, qsizetype(r));
-        have += r;
-    }
-    io.close(fd);
-    out.truncate(have);
-    return out;
+    std::optional<QByteArray> bytes = text::dateiLesen(io, path, nullptr);
+    if (!bytes) throw TableError(QStringLiteral("Die Indexdatei kann nicht gelesen werden."));
+    return *std::move(bytes);
 }
 
 } // namespace tbl

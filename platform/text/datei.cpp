@@ -165,42 +165,44 @@ namespace {
 
 // The file's content; on failure std::nullopt, *grund the reason and *geoeffnet whether the open
 // had worked (so the message can say which step failed).
-std::optional<QByteArray> lesen(const QString& pfad, QString* grund, bool* geoeffnet) {
+std::optional<QByteArray> lesen(const Dateizugriff& io, const QString& pfad, QString* grund,
+                                bool* geoeffnet) {
     const auto fail = [grund](int err) -> std::optional<QByteArray> {
         if (grund) *grund = systemFehler(err);
         return std::nullopt;
     };
     *geoeffnet = false;
-    const int fd = ::open(enc(pfad).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = io.open(enc(pfad).constData(), O_RDONLY | O_CLOEXEC, 0);
     if (fd < 0) return fail(errno);
     struct stat st {};
     if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
         const int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
-        ::close(fd);
+        io.close(fd);
         return fail(err);
     }
     *geoeffnet = true;
-    // Sized once from fstat, then read to the end (which may lie further: files of the system
-    // report no size, and a file may grow meanwhile).
+    // Sized once from fstat (an index of a large table has megabytes), then read to the end, which
+    // may lie further: files of the system report no size, and a file may grow meanwhile.
     QByteArray out(st.st_size > 0 ? qsizetype(st.st_size) : 0, Qt::Uninitialized);
     qsizetype have = 0;
     char more[1 << 16];
     for (;;) {
+        // Into the buffer while it has room, then in pieces until the end.
         const bool room = have < out.size();
         char* to = room ? out.data() + have : more;
         const size_t n = room ? size_t(out.size() - have) : sizeof more;
-        const ssize_t r = ::read(fd, to, n);
+        const ssize_t r = io.pread(fd, to, n, off_t(have));
         if (r < 0) {
             if (errno == EINTR) continue;
             const int err = errno;
-            ::close(fd);
+            io.close(fd);
             return fail(err);
         }
         if (r == 0) break;
         if (!room) out.append(more, qsizetype(r));
         have += r;
     }
-    ::close(fd);
+    io.close(fd);
     out.truncate(have);
     return out;
 }
@@ -208,14 +210,18 @@ std::optional<QByteArray> lesen(const QString& pfad, QString* grund, bool* geoef
 } // namespace
 
 std::optional<QByteArray> dateiLesen(const QString& pfad, QString* grund) {
+    return dateiLesen(Dateizugriff::system(), pfad, grund);
+}
+
+std::optional<QByteArray> dateiLesen(const Dateizugriff& io, const QString& pfad, QString* grund) {
     bool geoeffnet;
-    return lesen(pfad, grund, &geoeffnet);
+    return lesen(io, pfad, grund, &geoeffnet);
 }
 
 QByteArray dateiLesen(const QString& pfad) {
     QString grund;
     bool geoeffnet;
-    std::optional<QByteArray> inhalt = lesen(pfad, &grund, &geoeffnet);
+    std::optional<QByteArray> inhalt = lesen(Dateizugriff::system(), pfad, &grund, &geoeffnet);
     if (!inhalt)
         throw plat::Fehler(QStringLiteral("Die Datei ") + QDir::toNativeSeparators(pfad) +
                            (geoeffnet ? QStringLiteral(" kann nicht gelesen werden:\r")

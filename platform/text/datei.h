@@ -52,6 +52,8 @@ struct Dateizugriff {
 // cannot be opened, a directory, or a read that fails midway gives no content, never a part of
 // it. On failure: std::nullopt, and *grund gets the reason in German (without the file's name).
 std::optional<QByteArray> dateiLesen(const QString& pfad, QString* grund);
+// The same through the given calls (the table engine reads its index file so).
+std::optional<QByteArray> dateiLesen(const Dateizugriff& io, const QString& pfad, QString* grund);
 
 // The same for a command, which shows the error box: plat::Fehler "Die Datei <pfad> kann nicht
 // geöffnet werden:\r<reason>" when the open fails (a directory counts as such), "... kann nicht

@@ -2,6 +2,7 @@
 // station's replacement takes is decided by the chosen file's name alone, letter case ignored; the
 // participant files change all together or not at all; the manager's copy takes every group.
 #include "database/datenbankkopie.h"
+#include "tests/common/testutil.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,16 +31,8 @@ const Meldung TeilnehmerFehlen{
 const Meldung KategorienFehlen{Art::Fehler,
                                QStringLiteral("Die Datenbank mit den Kategorien wurde NICHT ersetzt.")};
 
-void schreiben(const QString& pfad, const QByteArray& inhalt) {
-    QFile f(pfad);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << pfad.toStdString();
-    f.write(inhalt);
-}
-
-QByteArray lesen(const QString& pfad) {
-    QFile f(pfad);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<fehlt>");
-}
+using testutil::dateiInhalt;
+using testutil::dateiSchreiben;
 
 // The capture station's data directory with its old table copies, and a source directory with
 // newer ones under the manager's lower-case names.
@@ -47,21 +40,21 @@ class Ersetzen : public ::testing::Test {
 protected:
     void SetUp() override {
         for (const QString& n : Tabellendateien)
-            schreiben(daten.filePath(n), "alt " + n.toLatin1());
+            dateiSchreiben(daten.filePath(n), "alt " + n.toLatin1());
     }
     // Makes the source directory (a subdirectory of `wurzel` named `verzeichnis`) with the given files.
     QString quelle(const QString& verzeichnis, const QStringList& dateien) {
         const QString dir = QDir(wurzel.path()).filePath(verzeichnis);
         EXPECT_TRUE(QDir().mkpath(dir));
         for (const QString& n : dateien)
-            schreiben(QDir(dir).filePath(n), "neu " + n.toLower().toLatin1());
+            dateiSchreiben(QDir(dir).filePath(n), "neu " + n.toLower().toLatin1());
         return dir;
     }
     // Which of the data directory's table files hold the new content.
     QStringList ersetzt() const {
         QStringList l;
         for (const QString& n : Tabellendateien)
-            if (lesen(daten.filePath(n)).startsWith("neu")) l << n;
+            if (dateiInhalt(daten.filePath(n)).startsWith("neu")) l << n;
         return l;
     }
     QStringList alleEintraege() const {
@@ -160,13 +153,13 @@ TEST_F(Ersetzen, TeilnehmerdateienAlleOderKeine) {
 TEST(Kopieren, AlleGruppenUndDieEinstellungenStill) {
     QTemporaryDir daten, ziel;
     for (const QString& n : Tabellendateien + QStringList{QStringLiteral("Quorvel.INI")})
-        schreiben(daten.filePath(n), n.toLatin1());
+        dateiSchreiben(daten.filePath(n), n.toLatin1());
     const plat::Meldungen m = datenbankkopie::kopieren(daten.path(), ziel.path());
     EXPECT_EQ(m, (plat::Meldungen{
                      {Art::Information, QStringLiteral("Die Datenbank mit den Teilnehmern wurde kopiert.")},
                      {Art::Information, QStringLiteral("Die Datenbank mit den Kategorien wurde kopiert.")}}));
     for (const QString& n : Tabellendateien + QStringList{QStringLiteral("Quorvel.INI")})
-        EXPECT_EQ(lesen(ziel.filePath(n)), n.toLatin1()) << n.toStdString();
+        EXPECT_EQ(dateiInhalt(ziel.filePath(n)), n.toLatin1()) << n.toStdString();
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "platform/table/table.h"
 #include "platform/text/datei.h"
 #include "platform/text/fehler.h"
+#include "tests/common/testutil.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,17 +19,8 @@
 
 namespace {
 
-QByteArray inhalt(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return "<fehlt>";
-    return f.readAll();
-}
-
-void schreiben(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
+using testutil::dateiSchreiben;
+const auto inhalt = testutil::dateiInhalt;
 
 mode_t modus(const QString& path) {
     struct stat st {};
@@ -48,9 +40,9 @@ QStringList eintraege(const QString& dir) {
 TEST(DateiLesen, GanzOderMitGrund) {
     QTemporaryDir dir;
     const QString datei = dir.filePath(QStringLiteral("a.txt"));
-    schreiben(datei, QByteArray(200000, 'x'));
+    dateiSchreiben(datei, QByteArray(200000, 'x'));
     EXPECT_EQ(text::dateiLesen(datei), QByteArray(200000, 'x'));
-    schreiben(datei, QByteArray());
+    dateiSchreiben(datei, QByteArray());
     EXPECT_EQ(text::dateiLesen(datei), QByteArray());
     // A file of the system reports no size and still has content.
     EXPECT_TRUE(text::dateiLesen(QStringLiteral("/proc/self/status")).startsWith("Name:"));
@@ -95,9 +87,9 @@ TEST(DateiErsetzen, TemporaererNameIstDokumentiert) {
 TEST(DateiErsetzen, ExklusivUndMitDemModusDerAltenDatei) {
     QTemporaryDir dir;
     const QString ziel = dir.filePath(QStringLiteral("a.txt"));
-    schreiben(ziel, "alt");
+    dateiSchreiben(ziel, "alt");
     ASSERT_TRUE(QFile::setPermissions(ziel, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
-    schreiben(text::temporaerName(ziel), "Rest");
+    dateiSchreiben(text::temporaerName(ziel), "Rest");
     ASSERT_TRUE(text::writeFileAtomically(ziel, "neu"));
     EXPECT_EQ(inhalt(ziel), QByteArray("neu"));
     EXPECT_EQ(modus(ziel), mode_t(0600));
@@ -124,7 +116,7 @@ TEST(DateiErsetzen, ExklusivUndMitDemModusDerAltenDatei) {
 TEST(DateiErsetzen, FehlerLassenDieAlteDateiGanz) {
     QTemporaryDir dir;
     const QString ziel = dir.filePath(QStringLiteral("a.txt"));
-    schreiben(ziel, "alt");
+    dateiSchreiben(ziel, "alt");
     const auto scheitert = [](int err) { return [err](auto&&...) { return errno = err, -1; }; };
     for (const char* schritt : {"open", "pwrite", "fdatasync", "close", "rename"}) {
         text::Dateizugriff io = text::Dateizugriff::system();
