@@ -2,6 +2,7 @@
 
 #include "capture/formkategorie.h"
 #include "capture/sound_tool.h"
+#include "database/datenbankkopie.h"
 #include "database/zeittext.h"
 #include "platform/table/table.h"
 #include "platform/text/cp1252.h"
@@ -655,64 +656,11 @@ void TFormZeiterfassung::DateiDBaktualisierenClick() {
     if (warAktiv) cbActivateDatabase->setChecked(false);
     const QString gewaehlt = OeffnenDialog();
     if (!gewaehlt.isEmpty()) {
-        const QString quelle = QFileInfo(gewaehlt).absolutePath();
-        if (text::sameDirectory(quelle, Verzeichnis)) {
-            ui::error(QStringLiteral(
-                          "Das Quellen- und Zielverzeichnis ist das selbe Verzeichnis.\rBitte wählen Sie ein "
-                          "anderes Verzeichnis mit den neuen Dateien."),
-                      this);
-        } else {
-            if (gewaehlt.contains(QStringLiteral("Teilnehmer"))) {
-                std::vector<std::pair<QString, QString>> dateien;
-                bool alle = true;
-                for (const char* endung : {".dbf", ".dbt", ".mdx"}) {
-                    const QString name = QStringLiteral("Teilnehmer") + QLatin1String(endung);
-                    const QString von = tbl::resolvePath(quelle, name);
-                    alle = alle && QFileInfo(von).isFile();
-                    dateien.emplace_back(von, tbl::resolvePath(Verzeichnis, name));
-                }
-                if (alle) {
-                    wartenZeigen();
-                    QString grund;
-                    // All three or none: a failure leaves the old participant files whole.
-                    const bool ok = text::copyFilesAtomically(dateien, &grund);
-                    PanelWarten->hide();
-                    if (ok)
-                        ui::information(QStringLiteral("Die Datenbank mit den Teilnehmern wurde ersetzt."),
-                                        this);
-                    else
-                        ui::error(QStringLiteral(
-                                      "Die Teilnehmerdateien konnten nicht kopiert werden; die bisherigen "
-                                      "bleiben unverändert.\r%1")
-                                      .arg(grund),
-                                  this);
-                } else {
-                    ui::error(QStringLiteral(
-                                  "Die Datenbank mit den Teilnehmern wurde NICHT ersetzt.\rEs müssen sich "
-                                  "folgende Dateien im Quellenverzeichnis befinden:\rTeilnehmer.DBF, "
-                                  "Teilnehmer.DBT und Teilnehmer.MDX"),
-                              this);
-                }
-            }
-            const QString kategorien = tbl::resolvePath(quelle, QStringLiteral("Kategorien.dbf"));
-            if (QFileInfo(kategorien).isFile()) {
-                wartenZeigen();
-                QString grund;
-                const bool ok = text::copyFileAtomically(
-                    kategorien, tbl::resolvePath(Verzeichnis, QStringLiteral("Kategorien.dbf")), &grund);
-                PanelWarten->hide();
-                if (ok)
-                    ui::information(QStringLiteral("Die Datenbank mit den Kategorien wurde ersetzt."), this);
-                else
-                    ui::error(QStringLiteral(
-                                  "Die Kategoriendatei konnte nicht kopiert werden; die bisherige bleibt "
-                                  "unverändert.\r%1")
-                                  .arg(grund),
-                              this);
-            } else if (gewaehlt.contains(QStringLiteral("Kategorien"))) {
-                ui::error(QStringLiteral("Die Datenbank mit den Kategorien wurde NICHT ersetzt."), this);
-            }
-        }
+        // Which files go is decided by the chosen file's name; the tables are closed meanwhile.
+        wartenZeigen();
+        const plat::Meldungen meldungen = datenbankkopie::ersetzen(gewaehlt, Verzeichnis);
+        PanelWarten->hide();
+        ui::zeigen(meldungen, this);
     }
     if (warAktiv) cbActivateDatabase->setChecked(true);
 }

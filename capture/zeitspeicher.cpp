@@ -3,7 +3,7 @@
 #include "database/zeittext.h"
 #include "platform/table/table.h"
 #include "platform/text/cp1252.h"
-#include "platform/text/systemfehler.h"
+#include "platform/text/datei.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -120,15 +120,15 @@ QStringList Zeitspeicher::starten(DatumZeit jetzt) {
 
 QStringList Zeitspeicher::startzeitenEinlesen(DatumZeit jetzt) {
     QStringList fehler;
-    QFile datei(m_startzeiten.pfad());
-    if (datei.exists()) {
-        if (!datei.open(QIODevice::ReadOnly)) {
-            fehler.append(QStringLiteral("Startzeiten.tx$ kann nicht gelesen werden (%1)")
-                              .arg(text::dateiFehler(datei)));
+    if (QFileInfo::exists(m_startzeiten.pfad())) {
+        QString grund;
+        // Read whole or not at all: starts missing without a word would give wrong run times.
+        const std::optional<QByteArray> inhalt = text::dateiLesen(m_startzeiten.pfad(), &grund);
+        if (!inhalt) {
+            fehler.append(QStringLiteral("Startzeiten.tx$ kann nicht gelesen werden (%1)").arg(grund));
         } else {
             QStringList uebersprungen;
-            const QStringList zeilen = text::splitLines(text::decode(datei.readAll()));
-            datei.close();
+            const QStringList zeilen = text::splitLines(text::decode(*inhalt));
             for (const QString& zeile : zeilen) {
                 if (zeile.compare(QStringLiteral("  ")) <= 0) continue;
                 qsizetype listenbeginn;

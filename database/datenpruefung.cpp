@@ -2,6 +2,7 @@
 
 #include "database/laufdatamodul.h"
 #include "database/zeittext.h"
+#include "platform/table/editguard.h"
 #include "platform/text/fehler.h"
 
 #include <vector>
@@ -160,16 +161,12 @@ void Pruefung::teilnehmerPruefen() {
     for (const Reparatur& r : reparaturen) {
         try {
             t->gotoBookmark(r.satz);
-            t->edit();
+            tbl::EditGuard satz(*t);
             if (r.startgeld) d->TableTeilnehmerSTARTGELD.setAsInteger(0);
             if (r.startnummer) d->TableTeilnehmerSTARTNUM.setAsInteger(0);
-            t->post(); // record rules: LISTNAME recomputed, flushed at once
+            satz.commit(); // record rules: LISTNAME recomputed, flushed at once
         } catch (const std::exception& e) {
             // Reported and passed over; the next record is still repaired.
-            try {
-                t->cancel();
-            } catch (const std::exception&) {
-            }
             meldung({QStringLiteral("Fehler: Der Datensatz von ") + r.name +
                          QStringLiteral(" kann nicht gespeichert werden."),
                      Einzug8 + plat::grund(e)});

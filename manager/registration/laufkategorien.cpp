@@ -5,6 +5,7 @@
 #include "manager/registration/laufselectkategorie.h"
 #include "manager/registration/ruecksetzen.h"
 #include "platform/dbui/dbui.h"
+#include "platform/table/editguard.h"
 #include "platform/ui/befehl.h"
 #include "platform/ui/dialograhmen.h"
 #include "platform/ui/messagebox.h"
@@ -123,10 +124,10 @@ void TFrmLaufKategorien::StartzeitenLoeschenClick() {
         return;
     tbl::Table& k = *DM->TableKategorie;
     for (k.first(); !k.eof(); k.next()) {
-        k.edit();
+        tbl::EditGuard satz(k);
         DM->TableKategorieSTARTZEIT.setAsString(QString());
         DM->TableKategorieDRUCKEN.setAsBoolean(false);
-        k.post();
+        satz.commit();
     }
     k.first();
 }

@@ -2,9 +2,10 @@
 
 #include "database/laufdatamodul.h"
 #include "manager/registration/personensuche.h"
+#include "platform/table/editguard.h"
 #include "platform/text/buchstaben.h"
+#include "platform/text/datei.h"
 #include "platform/text/fehler.h"
-#include "platform/text/systemfehler.h"
 #include "platform/ui/befehl.h"
 #include "platform/ui/dialograhmen.h"
 #include "platform/ui/messagebox.h"
@@ -66,14 +67,10 @@ void startgeldUebernehmen() {
 
 // A post that fails leaves no half-written record behind: the registration stays pending and
 // the participant as it was.
-template <typename F> void speichern(F&& setzen) {
-    try {
-        setzen();
-        DM->TableTeilnehmer->post();
-    } catch (...) {
-        DM->TableTeilnehmer->cancel();
-        throw;
-    }
+template <typename F> void speichern(tbl::EditGuard::Mode art, F&& setzen) {
+    tbl::EditGuard satz(*DM->TableTeilnehmer, art);
+    setzen();
+    satz.commit();
 }
 
 } // namespace
@@ -206,17 +203,12 @@ void TFrmLaufMeldung::btReadClipboardClick() {
 }
 
 QByteArray TFrmLaufMeldung::DateiEinlesen(const QString& datei) {
-    QFile f(datei);
-    if (!f.open(QIODevice::ReadOnly))
-        throw plat::Fehler(QStringLiteral("Die Datei %1 kann nicht geöffnet werden:\r%2")
-                               .arg(QDir::toNativeSeparators(datei), text::dateiFehler(f)));
-    const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError)
-        throw plat::Fehler(
-            QStringLiteral("Die Datei %1 kann nicht gelesen werden:\r%2\rDie Meldungen bleiben, wie sie "
-                           "vor dem Einlesen waren.")
-                .arg(QDir::toNativeSeparators(datei), text::dateiFehler(f)));
-    return bytes;
+    try {
+        return text::dateiLesen(datei);
+    } catch (const plat::Fehler& f) {
+        throw plat::Fehler(f.message() +
+                           QStringLiteral("\rDie Meldungen bleiben, wie sie vor dem Einlesen waren."));
+    }
 }
 
 void TFrmLaufMeldung::CsvLesen(const QString& datei) {
@@ -330,8 +322,8 @@ void TFrmLaufMeldung::btNewClick() {
                            QStringLiteral("\" enthält kein Zeichen, das die Tabelle speichern kann "
                                           "(Windows-1252).\rEs wird kein Teilnehmer erzeugt; die Meldung "
                                           "bleibt offen und kann mit F4 gelöscht werden."));
-    DM->TableTeilnehmer->append(); // the new-record rules give number 0, no fee, no run time
-    speichern([&] {
+    // The new-record rules give number 0, no fee, no run time.
+    speichern(tbl::EditGuard::Mode::Append, [&] {
         for (int s = Name; s <= Verein; ++s)
             feldVon(s).setAsString(gespeichert(s, m[size_t(s)]));
         DM->TableTeilnehmerKATEGORIE.setAsString(kategorieCode(text::fuerCp1252(m[Kategorie])));
@@ -346,8 +338,7 @@ void TFrmLaufMeldung::btNewClick() {
 void TFrmLaufMeldung::btUpdateClick() {
     if (Anzahl == 0 || !MeldungAngezeigt() || lbPersonGefunden->isHidden()) return;
     const Meldung& m = Meldungen[size_t(Aktuell)];
-    DM->TableTeilnehmer->edit();
-    speichern([&] {
+    speichern(tbl::EditGuard::Mode::Edit, [&] {
         // Address, e-mail and club only when the registration has them; name, first name, year and
         // sex match already and keep the stored letter case.
         for (int s = Strasse; s <= Verein; ++s) {

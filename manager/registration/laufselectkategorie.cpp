@@ -2,6 +2,7 @@
 
 #include "database/laufdatamodul.h"
 #include "manager/registration/laufkategorien.h"
+#include "platform/table/editguard.h"
 #include "platform/ui/dialograhmen.h"
 
 #include <QCheckBox>
@@ -140,9 +141,9 @@ void TFrmSelectKategorie::FormClose() {
             const bool haken = cbKategorie[i]->isChecked();
             if (k.recordValue(saetze[i], DM->TableKategorieDRUCKEN.index()).toBool() == haken) continue;
             k.gotoBookmark(saetze[i]);
-            k.edit();
+            tbl::EditGuard satz(k);
             DM->TableKategorieDRUCKEN.setAsBoolean(haken);
-            k.post();
+            satz.commit();
         }
         k.first();
     }

@@ -421,15 +421,7 @@ void TFrmLaufTeilnehmer::DatensatzImportClick() {
             if (OpenDialog->exec() == QDialog::Accepted && !OpenDialog->selectedFiles().isEmpty()) {
                 const QString datei = OpenDialog->selectedFiles().constFirst();
                 const std::shared_ptr<void> panel = Bezug().warten();
-                QFile f(datei);
-                if (!f.open(QIODevice::ReadOnly))
-                    throw plat::Fehler(QStringLiteral("Die Datei %1 kann nicht gelesen werden:\r%2")
-                                           .arg(QDir::toNativeSeparators(datei), text::dateiFehler(f)));
-                const QByteArray bytes = f.readAll();
-                if (f.error() != QFileDevice::NoError)
-                    throw plat::Fehler(QStringLiteral("Die Datei %1 kann nicht gelesen werden:\r%2")
-                                           .arg(QDir::toNativeSeparators(datei), text::dateiFehler(f)));
-                ergebnis = nachmeldung::importieren(*DM, nachmeldung::lesen(bytes));
+                ergebnis = nachmeldung::importieren(*DM, nachmeldung::lesen(text::dateiLesen(datei)));
             }
         } catch (...) {
             fehler = std::current_exception();

@@ -4,8 +4,8 @@
 #include "manager/registration/namenslisten.h"
 #include "platform/table/table.h"
 #include "platform/text/cp1252.h"
+#include "platform/text/datei.h"
 #include "platform/text/fehler.h"
-#include "platform/text/systemfehler.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,11 +19,9 @@ QString dateiPfad(const TDM& dm, const QString& name) {
 
 std::optional<QStringList> laden(const QString& pfad) {
     if (!QFileInfo::exists(pfad)) return std::nullopt;
-    QFile f(pfad);
-    if (!f.open(QIODevice::ReadOnly))
-        throw plat::Fehler(QStringLiteral("Die Datei %1 kann nicht gelesen werden:\r%2")
-                               .arg(QDir::toNativeSeparators(pfad), text::dateiFehler(f)));
-    return namenslisten::lesen(f.readAll());
+    // A list read only in part must stop here: the update would write the part back, and the
+    // names not read would be gone.
+    return namenslisten::lesen(text::dateiLesen(pfad));
 }
 
 void speichern(const QString& pfad, const QStringList& liste) {

@@ -1,6 +1,7 @@
 #include "manager/registration/memowerkzeug.h"
 
 #include "database/laufdatamodul.h"
+#include "platform/table/editguard.h"
 #include "platform/table/table.h"
 
 #include <cmath>
@@ -68,14 +69,9 @@ int markerSetzen(TDM& dm, Auswahl auswahl, const QString& marker, bool hinzufueg
         const std::optional<QString> neu = hinzufuegen ? mitMarker(memo, marker) : ohneMarker(memo, marker);
         if (!neu) continue;
         t.gotoBookmark(b);
-        t.edit();
-        try {
-            dm.TableTeilnehmerMEMO1.setAsString(*neu);
-            t.post();
-        } catch (...) {
-            t.cancel();
-            throw;
-        }
+        tbl::EditGuard satz(t);
+        dm.TableTeilnehmerMEMO1.setAsString(*neu);
+        satz.commit();
         ++geaendert;
     }
     return geaendert;

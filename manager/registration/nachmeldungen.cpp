@@ -2,6 +2,7 @@
 
 #include "database/laufdatamodul.h"
 #include "manager/registration/personensuche.h"
+#include "platform/table/editguard.h"
 #include "platform/table/table.h"
 #include "platform/text/cp1252.h"
 
@@ -302,19 +303,12 @@ Importergebnis importieren(TDM& dm, const Inhalt& inhalt) {
                           t.recordValue(kandidat, fJahrgang).toString() == jahrgang;
         }
         try {
-            if (uebernehmen) {
-                t.gotoBookmark(kandidat);
-                t.edit();
-            } else {
-                t.append();
-            }
+            if (uebernehmen) t.gotoBookmark(kandidat);
+            // Half a row must not be saved by the next move.
+            tbl::EditGuard satz(t, uebernehmen ? tbl::EditGuard::Mode::Edit : tbl::EditGuard::Mode::Append);
             zeileSpeichern(dm, z);
-            t.post();
+            satz.commit();
         } catch (const std::exception& fehler) {
-            try {
-                t.cancel(); // half a row must not be saved by the next move
-            } catch (...) {
-            }
             e.abbruch = QStringLiteral("Zeile %1 (%2) konnte nicht gespeichert werden:\r%3\r"
                                        "Die Zeilen danach wurden nicht eingelesen.")
                             .arg(z.zeilennummer)

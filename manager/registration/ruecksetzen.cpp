@@ -3,6 +3,7 @@
 #include "database/laufdatamodul.h"
 #include "database/records.h"
 #include "platform/table/cursorguard.h"
+#include "platform/table/editguard.h"
 #include "platform/text/fehler.h"
 #include "platform/ui/messagebox.h"
 
@@ -98,14 +99,9 @@ int felderZuruecksetzen(TDM& dm, Befehl befehl) {
     int geaendert = 0;
     for (t.first(); !t.eof(); t.next()) {
         if (!braucht(dm, befehl)) continue;
-        t.edit();
-        try {
-            aendern(dm, befehl);
-            t.post();
-        } catch (...) {
-            t.cancel(); // the refused change must not be saved by the next move
-            throw;
-        }
+        tbl::EditGuard satz(t); // a refused change must not be saved by the next move
+        aendern(dm, befehl);
+        satz.commit();
         ++geaendert;
     }
     ordnung.restore();

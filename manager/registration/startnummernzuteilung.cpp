@@ -2,6 +2,7 @@
 
 #include "database/laufdatamodul.h"
 #include "manager/registration/laufselectkategorie.h"
+#include "platform/table/editguard.h"
 #include "platform/text/fehler.h"
 #include "platform/ui/messagebox.h"
 
@@ -107,14 +108,9 @@ Zuteilung zuteilen(TDM& dm, Folge folge) {
         const int k = kategorien.gewaehlt(dm.TableTeilnehmerKATEGORIE.asString());
         if (k < 0) continue;
         const qint64 neu = folge == Folge::Club ? ++zaehler : naechste[size_t(k)]++;
-        t.edit();
-        try {
-            nummer.setAsInteger(neu);
-            t.post();
-        } catch (...) {
-            t.cancel(); // a refused number must not be saved by the next move
-            throw;
-        }
+        tbl::EditGuard satz(t); // a refused number must not be saved by the next move
+        nummer.setAsInteger(neu);
+        satz.commit();
     }
     t.first();
     return z;

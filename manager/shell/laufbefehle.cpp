@@ -1,10 +1,10 @@
 // The commands of the main window that open other windows or take data out of the program: the
 // info window, the data test, the index repair, the database copy and the participant export.
+#include "database/datenbankkopie.h"
 #include "database/laufdatamodul.h"
 #include "manager/registration/laufkategorien.h"
 #include "manager/registration/laufsuchememotext.h"
 #include "manager/registration/laufteilnehmer.h"
-#include "manager/shell/dateigruppe.h"
 #include "manager/shell/laufdatentest.h"
 #include "manager/shell/laufinfo.h"
 #include "manager/shell/laufmain.h"
@@ -60,23 +60,9 @@ void TFrmLaufMain::DienstprogrammeDatenbankReIndexClick() {
 
 namespace {
 
-// The file of name in dir as it is spelt there (names match without regard to letter case);
-// empty when there is no such file.
-QString vorhandeneDatei(const QString& dir, const QString& name) {
-    const QString pfad = tbl::resolvePath(dir, name);
-    return QFileInfo(pfad).isFile() ? pfad : QString();
-}
-
-// The target of a source file: an existing file of that name in the target directory, in
-// whatever letter case it has there, else the source's own name.
-QString zielVon(const QString& zielVerzeichnis, const QString& quelle) {
-    return tbl::resolvePath(zielVerzeichnis, QFileInfo(quelle).fileName());
-}
-
 // Closes both tables and copies their files into ziel; every outcome is shown to the user. The
 // caller opens the tables again.
 void datenbankKopieren(TFrmLaufMain* fenster, const QString& ziel, const QString& quelle) {
-    using Warten = TFrmLaufMain::Warten;
     try {
         for (tbl::Table* t : {DM->TableTeilnehmer, DM->TableKategorie})
             if (t->isOpen()) t->close();
@@ -85,68 +71,12 @@ void datenbankKopieren(TFrmLaufMain* fenster, const QString& ziel, const QString
         ui::error(QStringLiteral("Die Datenbank wurde NICHT kopiert.\r%1").arg(e.message()));
         return;
     }
-
-    // The same directory, also under another spelling (a link, a trailing slash, other
-    // letter case), would copy the tables onto themselves.
-    if (text::sameDirectory(ziel, quelle)) {
-        ui::error(QStringLiteral("Das Quellen- und Zielverzeichnis ist das selbe Verzeichnis.\r"
-                                 "Bitte wählen Sie ein anderes Verzeichnis für die neuen Dateien."));
-    } else {
-        // The participant files travel as one group.
-        const QString dbf = vorhandeneDatei(quelle, QStringLiteral("Teilnehmer.dbf"));
-        const QString dbt = vorhandeneDatei(quelle, QStringLiteral("Teilnehmer.dbt"));
-        const QString mdx = vorhandeneDatei(quelle, QStringLiteral("Teilnehmer.mdx"));
-        if (!dbf.isEmpty() && !dbt.isEmpty() && !mdx.isEmpty()) {
-            QString fehler;
-            bool ok;
-            {
-                Warten warten(fenster);
-                ok = dateigruppe::kopieren(
-                    {{dbf, zielVon(ziel, dbf)}, {dbt, zielVon(ziel, dbt)}, {mdx, zielVon(ziel, mdx)}},
-                    &fehler);
-            }
-            if (ok)
-                ui::information(QStringLiteral("Die Datenbank mit den Teilnehmern wurde kopiert."));
-            else
-                ui::error(QStringLiteral("Die Datenbank mit den Teilnehmern wurde NICHT kopiert.\r%1\r"
-                                         "Die Dateien im Zielverzeichnis sind unverändert.")
-                              .arg(fehler));
-        } else {
-            ui::error(QStringLiteral("Die Datenbank mit den Teilnehmern wurde NICHT kopiert.\r"
-                                     "Es müssen sich folgende Dateien im Quellenverzeichnis befinden:\r"
-                                     "Teilnehmer.DBF, Teilnehmer.DBT und Teilnehmer.MDX"));
-        }
-
-        // The category table.
-        const QString kat = vorhandeneDatei(quelle, QStringLiteral("Kategorien.dbf"));
-        if (!kat.isEmpty()) {
-            QString fehler;
-            bool ok;
-            {
-                Warten warten(fenster);
-                ok = dateigruppe::kopieren({{kat, zielVon(ziel, kat)}}, &fehler);
-            }
-            if (ok)
-                ui::information(QStringLiteral("Die Datenbank mit den Kategorien wurde kopiert."));
-            else
-                ui::error(
-                    QStringLiteral("Die Datenbank mit den Kategorien wurde NICHT kopiert.\r%1").arg(fehler));
-        } else {
-            ui::error(QStringLiteral("Die Datenbank mit den Kategorien wurde NICHT kopiert."));
-        }
-
-        // The settings file, silently when it works.
-        const QString ini = vorhandeneDatei(quelle, QStringLiteral("Quorvel.ini"));
-        if (!ini.isEmpty()) {
-            QString fehler;
-            bool ok;
-            {
-                Warten warten(fenster);
-                ok = dateigruppe::kopieren({{ini, zielVon(ziel, ini)}}, &fehler);
-            }
-            if (!ok) ui::error(QStringLiteral("Die Datei Quorvel.INI wurde NICHT kopiert.\r%1").arg(fehler));
-        }
+    plat::Meldungen meldungen;
+    {
+        TFrmLaufMain::Warten warten(fenster);
+        meldungen = datenbankkopie::kopieren(quelle, ziel);
     }
+    ui::zeigen(meldungen, fenster);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The commands of the menu "Laufzeiten". The work is in manager/timing; the main window adds its
 // open dialog and its two words for missing run times.
+#include "manager/registration/laufdoppeltestartnummer.h"
 #include "manager/shell/laufmain.h"
 #include "manager/timing/laufhandeingabe.h"
 #include "manager/timing/laufzeitenbefehle.h"
@@ -7,16 +8,26 @@
 
 #include <QFileDialog>
 
+namespace {
+
+// The check of duplicate start numbers with its report window.
+bool startnummernPruefen(laufzeiten::Pruefanlass anlass) {
+    return FrmDoppelteStartnummer->StartnummernPruefen(
+        anlass == laufzeiten::Pruefanlass::Einlesen ? TFrmDoppelteStartnummer::Anlass::LaufzeitenEinlesen
+                                                    : TFrmDoppelteStartnummer::Anlass::Handeingabe);
+}
+
+} // namespace
+
 void TFrmLaufMain::LaufzeitenEinlesenClick() {
-    // Times go to the participant found by the start number: a number held twice would put them
-    // on the wrong runner.
-    if (laufzeiten::StartnummernPruefen &&
-        !laufzeiten::StartnummernPruefen(laufzeiten::Pruefanlass::Einlesen))
-        return;
-    if (OpenDialog->exec() != QDialog::Accepted || OpenDialog->selectedFiles().isEmpty()) return;
-    laufzeiten::ZeitdateiEinlesen(
-        OpenDialog->selectedFiles().constFirst(), *FrmLaufZieleinlauf, [this] { LaufzeitenBerechnenClick(); },
-        this);
+    laufzeiten::Einlesen(
+        startnummernPruefen,
+        [this] {
+            if (OpenDialog->exec() != QDialog::Accepted || OpenDialog->selectedFiles().isEmpty())
+                return QString();
+            return OpenDialog->selectedFiles().constFirst();
+        },
+        *FrmLaufZieleinlauf, [this] { LaufzeitenBerechnenClick(); }, this);
 }
 
 void TFrmLaufMain::LaufzeitenBerechnenClick() {
@@ -24,8 +35,5 @@ void TFrmLaufMain::LaufzeitenBerechnenClick() {
 }
 
 void TFrmLaufMain::LaufzeitenHandeingabeClick() {
-    if (laufzeiten::StartnummernPruefen &&
-        !laufzeiten::StartnummernPruefen(laufzeiten::Pruefanlass::Handeingabe))
-        return;
-    FrmLaufHandeingabe->exec();
+    laufzeiten::Handeingabe(startnummernPruefen, *FrmLaufHandeingabe);
 }

@@ -17,7 +17,6 @@
 #include "manager/shell/laufmain.h"
 #include "manager/shell/tastenverteilung.h"
 #include "manager/timing/laufhandeingabe.h"
-#include "manager/timing/laufzeitenbefehle.h"
 #include "manager/timing/laufzieleinlauf.h"
 #include "platform/ui/befehl.h"
 #include "platform/ui/messagebox.h"
@@ -144,11 +143,6 @@ void fensterAnlegen() {
 
 // The menu "Laufzeiten" of the main window.
 void laufzeitenVerbinden() {
-    laufzeiten::StartnummernPruefen = [](laufzeiten::Pruefanlass anlass) {
-        return FrmDoppelteStartnummer->StartnummernPruefen(
-            anlass == laufzeiten::Pruefanlass::Einlesen ? TFrmDoppelteStartnummer::Anlass::LaufzeitenEinlesen
-                                                        : TFrmDoppelteStartnummer::Anlass::Handeingabe);
-    };
     const std::pair<QAction*, void (TFrmLaufMain::*)()> laufzeitenBefehle[] = {
         {FrmLaufMain->LaufzeitenEinlesen, &TFrmLaufMain::LaufzeitenEinlesenClick},
         {FrmLaufMain->LaufzeitenBerechnen, &TFrmLaufMain::LaufzeitenBerechnenClick},
@@ -195,7 +189,6 @@ ProgrammObjekte::ProgrammObjekte() {
 }
 
 ProgrammObjekte::~ProgrammObjekte() {
-    laufzeiten::StartnummernPruefen = nullptr;
     delete FrmLaufHandeingabe;
     FrmLaufHandeingabe = nullptr;
     delete FrmLaufMeldung;

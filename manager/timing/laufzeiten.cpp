@@ -3,7 +3,9 @@
 #include "database/records.h"
 #include "database/zeittext.h"
 #include "platform/table/cursorguard.h"
+#include "platform/table/editguard.h"
 #include "platform/text/cp1252.h"
+#include "platform/text/datei.h"
 #include "platform/text/fehler.h"
 #include "platform/text/systemfehler.h"
 
@@ -11,7 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QRandomGenerator>
 #include <QRegularExpression>
 
 #include <cerrno>
@@ -197,15 +198,7 @@ Einlesung zeitdateiLesen(const QStringList& zeilen) {
 }
 
 Einlesung zeitdateiLesen(const QString& pfad) {
-    QFile f(pfad);
-    if (!f.open(QIODevice::ReadOnly))
-        throw plat::Fehler(QStringLiteral("Die Datei %1 kann nicht gelesen werden:\r%2")
-                               .arg(QDir::toNativeSeparators(pfad), text::dateiFehler(f)));
-    const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError)
-        throw plat::Fehler(QStringLiteral("Die Datei %1 kann nicht gelesen werden:\r%2")
-                               .arg(QDir::toNativeSeparators(pfad), text::dateiFehler(f)));
-    return zeitdateiLesen(text::splitLines(text::decode(bytes)));
+    return zeitdateiLesen(text::splitLines(text::decode(text::dateiLesen(pfad))));
 }
 
 namespace {
@@ -264,9 +257,9 @@ KategorieErgebnis kategorienStarten(TDM& dm, const std::vector<KategorieStart>& 
             continue;
         }
         t.gotoBookmark(b);
-        t.edit();
+        tbl::EditGuard satz(t);
         dm.TableKategorieSTARTZEIT.setAsString(s.zeit);
-        t.post();
+        satz.commit();
     }
     guard.restore();
     return ergebnis;
@@ -334,26 +327,14 @@ void pruefzeilenSpeichern(TDM& dm, const QStringList& zeilen, const Rueckfragen&
                                   QStringLiteral(" überschrieben werden?");
             if (!rf.frage || !rf.frage(frage)) continue;
         }
-        t.edit();
+        tbl::EditGuard satz(t);
         feld.setAsString(p.zeit);
-        t.post();
+        satz.commit();
     }
 }
 
 KorrigierteKopie::KorrigierteKopie(QString zielName) : m_ziel(std::move(zielName)) {
-    const QFileInfo info(m_ziel);
-    for (int versuch = 0; versuch < 100 && m_fd < 0; ++versuch) {
-        const QString name =
-            QStringLiteral(".%1.%2.tmp")
-                .arg(info.fileName(), QStringLiteral("%1").arg(QRandomGenerator::global()->generate(), 8, 16,
-                                                               QLatin1Char('0')));
-        const QString pfad = info.dir().filePath(name);
-        m_fd = ::open(QFile::encodeName(pfad).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (m_fd >= 0)
-            m_temp = pfad;
-        else if (errno != EEXIST)
-            break;
-    }
+    m_fd = text::temporaereDateiAnlegen(m_ziel, &m_temp);
     if (m_fd < 0)
         throw plat::Fehler(QStringLiteral("Die korrigierte Kopie %1 kann nicht angelegt werden:\r%2")
                                .arg(QDir::toNativeSeparators(m_ziel), sysFehler(errno)));
@@ -516,10 +497,10 @@ Berechnung LaufzeitenBerechnen(TDM& dm, const QString& keineZeit, const QString&
                             std::fabs(wertBisher.toDouble() - laufwert) < 1e-12;
         if (gleich) continue;
         t.gotoBookmark(b);
-        t.edit();
+        tbl::EditGuard satz(t);
         dm.TableTeilnehmerLAUFZEIT.setAsString(laufzeit);
         dm.TableTeilnehmerLAUFWERT.setAsFloat(laufwert);
-        t.post();
+        satz.commit();
         ++ergebnis.geschrieben;
     }
     guard.restore();
@@ -636,12 +617,12 @@ int HandzeitVerarbeiten(TDM& dm, QString& zeile) {
     const QString laufzeit = LaufzeitText(laufMs);
 
     tbl::Table& t = *dm.TableTeilnehmer;
-    t.edit();
+    tbl::EditGuard satz(t);
     dm.TableTeilnehmerLAUFWERT.setAsFloat(zeit::TagesBruchteil(laufMs));
     dm.TableTeilnehmerLAUFZEIT.setAsString(laufzeit);
     dm.TableTeilnehmerSTARTZEIT.setAsString(Handstart);
     dm.TableTeilnehmerZIELZEIT.setAsString(zielText);
-    t.post();
+    satz.commit();
     zeile = nummerText + QLatin1Char(' ') + laufzeit;
     return Gespeichert;
 }

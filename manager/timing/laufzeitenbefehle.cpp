@@ -1,15 +1,15 @@
 #include "manager/timing/laufzeitenbefehle.h"
 
 #include "database/laufdatamodul.h"
+#include "manager/timing/laufhandeingabe.h"
 #include "manager/timing/laufzeiten.h"
 #include "manager/timing/laufzieleinlauf.h"
+#include "platform/text/fehler.h"
 #include "platform/ui/messagebox.h"
 
 #include <QDir>
 
 namespace laufzeiten {
-
-std::function<bool(Pruefanlass)> StartnummernPruefen;
 
 namespace {
 
@@ -19,6 +19,19 @@ QString gekuerzt(const QStringList& zeilen, int hoechstens = 30) {
     return zeilen.mid(0, hoechstens).join(QLatin1Char('\r')) +
            QStringLiteral("\r... und %1 weitere").arg(zeilen.size() - hoechstens);
 }
+
+// Runs the check; false when the command must stop.
+bool geprueft(const Startnummernpruefung& pruefen, Pruefanlass anlass) {
+    // Times go to the participant found by the start number: a number held twice would put them
+    // on the wrong runner. Without a check nothing goes on.
+    if (!pruefen)
+        throw plat::Fehler(QStringLiteral("Die Startnummern wurden nicht auf doppelte geprüft; es wurde "
+                                          "nichts eingelesen oder erfasst."));
+    return pruefen(anlass);
+}
+
+QString ZeitdateiEinlesen(const QString& datei, TFrmLaufZieleinlauf& fenster,
+                          const std::function<void()>& berechnen, QWidget* parent);
 
 } // namespace
 
@@ -33,6 +46,21 @@ void BerechnenMitBericht(const QString& keineZeit, const QString& aufgegeben, QW
                         gekuerzt(b.probleme),
                     parent);
 }
+
+QString Einlesen(const Startnummernpruefung& pruefen, const std::function<QString()>& waehlen,
+                 TFrmLaufZieleinlauf& fenster, const std::function<void()>& berechnen, QWidget* parent) {
+    if (!geprueft(pruefen, Pruefanlass::Einlesen)) return {};
+    const QString datei = waehlen ? waehlen() : QString();
+    if (datei.isEmpty()) return {};
+    return ZeitdateiEinlesen(datei, fenster, berechnen, parent);
+}
+
+void Handeingabe(const Startnummernpruefung& pruefen, TFrmLaufHandeingabe& fenster) {
+    if (!geprueft(pruefen, Pruefanlass::Handeingabe)) return;
+    fenster.exec();
+}
+
+namespace {
 
 QString ZeitdateiEinlesen(const QString& datei, TFrmLaufZieleinlauf& fenster,
                           const std::function<void()>& berechnen, QWidget* parent) {
@@ -84,5 +112,7 @@ QString ZeitdateiEinlesen(const QString& datei, TFrmLaufZieleinlauf& fenster,
     if (berechnen) berechnen();
     return kopieGeschrieben;
 }
+
+} // namespace
 
 } // namespace laufzeiten

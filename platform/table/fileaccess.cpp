@@ -15,21 +15,6 @@
 
 namespace tbl {
 
-const FileAccess& FileAccess::system() {
-    static const FileAccess io{
-        [](const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); },
-        [](int fd) { return ::close(fd); },
-        [](int fd, void* buf, size_t n, off_t off) { return ::pread(fd, buf, n, off); },
-        [](int fd, const void* buf, size_t n, off_t off) { return ::pwrite(fd, buf, n, off); },
-        [](int fd) { return ::fdatasync(fd); },
-        [](int fd) { return ::fsync(fd); },
-        [](int fd, off_t length) { return ::ftruncate(fd, length); },
-        [](const char* from, const char* to) { return ::rename(from, to); },
-        [](const char* path) { return ::unlink(path); },
-    };
-    return io;
-}
-
 QString sysError(int err) {
     return text::systemFehler(err);
 }
@@ -62,64 +47,16 @@ void pwriteAll(const FileAccess& io, int fd, const void* buf, size_t n, off_t of
 }
 
 void writeAtomically(const FileAccess& io, const QString& path, const QByteArray& bytes) {
-    const QByteArray target = QFile::encodeName(path);
-    const QByteArray temp = target + ".tmp" + QByteArray::number(qint64(::getpid()));
-    auto fail = [&](int err) {
-        io.unlink(temp.constData());
-        throw TableError(QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2")
-                             .arg(QDir::toNativeSeparators(path), sysError(err)));
-    };
-    const int fd = io.open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) fail(errno);
-    try {
-        pwriteAll(io, fd, bytes.constData(), size_t(bytes.size()), 0, path);
-    } catch (const TableError&) {
-        const int err = errno;
-        io.close(fd);
-        fail(err);
-    }
-    if (io.fdatasync(fd) != 0) {
-        const int err = errno;
-        io.close(fd);
-        fail(err);
-    }
-    io.close(fd);
-    if (io.rename(temp.constData(), target.constData()) != 0) fail(errno);
-    const int dfd =
-        io.open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_CLOEXEC, 0);
-    if (dfd >= 0) {
-        io.fsync(dfd);
-        io.close(dfd);
-    }
+    QString grund;
+    if (!text::writeFileAtomically(io, path, bytes, &grund))
+        throw TableError(QStringLiteral("Die Datei ") + QDir::toNativeSeparators(path) +
+                         QStringLiteral(" kann nicht geschrieben werden: ") + grund);
 }
 
 QByteArray readWholeFile(const FileAccess& io, const QString& path) {
-    const int fd = io.open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC, 0);
-    if (fd < 0) throw TableError(QStringLiteral("Die Indexdatei kann nicht gelesen werden."));
-    // Sized once from fstat (an index of a large table has megabytes), then read to the end, which
-    // may lie further when the file grew meanwhile.
-    struct stat st;
-    QByteArray out(::fstat(fd, &st) == 0 && st.st_size > 0 ? qsizetype(st.st_size) : 0, Qt::Uninitialized);
-    qsizetype have = 0;
-    char more[1 << 16];
-    for (;;) {
-        // Into the buffer while it has room, then in pieces until the end.
-        const bool room = have < out.size();
-        char* to = room ? out.data() + have : more;
-        const size_t n = room ? size_t(out.size() - have) : sizeof more;
-        const ssize_t r = io.pread(fd, to, n, off_t(have));
-        if (r < 0 && errno == EINTR) continue;
-        if (r < 0) {
-            io.close(fd);
-            throw TableError(QStringLiteral("Die Indexdatei kann nicht gelesen werden."));
-        }
-        if (r == 0) break;
-        if (!room) out.append(more, qsizetype(r));
-        have += r;
-    }
-    io.close(fd);
-    out.truncate(have);
-    return out;
+    std::optional<QByteArray> bytes = text::dateiLesen(io, path, nullptr);
+    if (!bytes) throw TableError(QStringLiteral("Die Indexdatei kann nicht gelesen werden."));
+    return *std::move(bytes);
 }
 
 } // namespace tbl

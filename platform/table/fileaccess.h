@@ -6,6 +6,8 @@
 //
 // A table uses FileAccess::system() unless Table::setFileAccess() gave it another one. The helpers
 // below retry EINTR and short transfers and turn failures into TableError with a German message.
+#include "platform/text/datei.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -14,20 +16,9 @@
 
 namespace tbl {
 
-struct FileAccess {
-    std::function<int(const char* path, int flags, mode_t mode)> open;
-    std::function<int(int fd)> close;
-    std::function<ssize_t(int fd, void* buf, size_t n, off_t offset)> pread;
-    std::function<ssize_t(int fd, const void* buf, size_t n, off_t offset)> pwrite;
-    std::function<int(int fd)> fdatasync;
-    std::function<int(int fd)> fsync; // directories, after a rename
-    std::function<int(int fd, off_t length)> ftruncate;
-    std::function<int(const char* from, const char* to)> rename;
-    std::function<int(const char* path)> unlink;
-
-    // The real calls. The object lives as long as the program.
-    static const FileAccess& system();
-};
+// The calls themselves are platform/text's (text::Dateizugriff), so that the engine's whole-file
+// writes and the programs' other file writes share one implementation and one way of failing.
+using FileAccess = text::Dateizugriff;
 
 // The reason of a failed call in German (text::systemFehler), for the messages.
 QString sysError(int err);
@@ -36,8 +27,9 @@ QString sysError(int err);
 void preadAll(const FileAccess& io, int fd, void* buf, size_t n, off_t off);
 // Writes exactly n bytes at off; TableError naming file on a failure.
 void pwriteAll(const FileAccess& io, int fd, const void* buf, size_t n, off_t off, const QString& file);
-// The whole file through a temporary file in the same directory, synced and renamed, then the
-// directory synced: a reader sees the old file or the new one, never a part.
+// The whole file in the one way of text::writeFileAtomically (temporary file created exclusively
+// beside it, the old file's mode, synced, renamed, directory synced): a reader sees the old file
+// or the new one, never a part. TableError "Die Datei <path> kann nicht geschrieben werden: <reason>".
 void writeAtomically(const FileAccess& io, const QString& path, const QByteArray& bytes);
 // The whole file, for the .MDX read in one piece. TableError when it cannot be opened or read.
 QByteArray readWholeFile(const FileAccess& io, const QString& path);

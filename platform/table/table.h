@@ -45,6 +45,7 @@
 //   posting.cpp     edit, post, delete and empty: writing records and keeping tags and view in step.
 //   table.cpp       the structure accessors and DataSource.
 //   cursorguard.h   saving and restoring the cursor around a command (uses the public API only).
+//   editguard.h     one record's change posted on commit, cancelled on every other way out.
 //
 // Details that callers rely on (the commands' walks and the grid are written against them):
 //   - first() sets bof(), last() sets eof(); a move that succeeds clears both; an empty view has both.

@@ -856,8 +856,8 @@ TEST_F(FensterTest, TableReplacementChangesTheThreeParticipantFilesAllOrNone) {
     f.DateiDBaktualisierenClick();
     ASSERT_FALSE(boxen.empty());
     EXPECT_EQ(boxen[0].kind, ui::Kind::Error);
-    EXPECT_TRUE(boxen[0].text.startsWith(QStringLiteral(
-        "Die Teilnehmerdateien konnten nicht kopiert werden; die bisherigen bleiben unverändert.")))
+    EXPECT_TRUE(
+        boxen[0].text.startsWith(QStringLiteral("Die Datenbank mit den Teilnehmern wurde NICHT ersetzt.\r")))
         << boxen[0].text.toStdString();
     int i = 0;
     for (const char* endung : {"DBF", "DBT", "MDX"})

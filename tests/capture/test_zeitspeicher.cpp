@@ -4,6 +4,7 @@
 #include "tests/capture/helfer.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLocale>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -149,6 +150,18 @@ TEST_F(ZeitspeicherTest, ReloadRebuildsTheTableAndDatesEachStartBeforeTheRestart
     z.startsignalUebernehmen(neustart, QStringLiteral("C"), QString());
     EXPECT_TRUE(lesen(datei("Startzeiten.tx$"))
                     .endsWith("Kategorie ABCD/B\r\nStartzeit;10:00:00:000;Kategorie C\r\n"));
+}
+
+// A start-time file whose read fails after a good open (here the process's own memory, which
+// refuses every read at its start) is reported at the start-up: starts missing without a word
+// would give wrong run times.
+TEST_F(ZeitspeicherTest, StartTimesThatCannotBeReadAreReported) {
+    ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self/mem"), datei("Startzeiten.tx$")));
+    Zeitspeicher z(dir.path());
+    const QStringList fehler = z.starten(heute0930);
+    EXPECT_TRUE(fehler.filter(QStringLiteral("Startzeiten.tx$ kann nicht gelesen werden")).size() == 1)
+        << fehler.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(z.AnzahlStarts(), 0);
 }
 
 TEST_F(ZeitspeicherTest, StartOfAFinishComparesNumbersAsNumbersAndPrefersTheOwnStart) {

@@ -1,6 +1,8 @@
 #include "tests/common/testutil.h"
 
+#include <QFile>
 #include <QProcess>
+#include <gtest/gtest.h>
 
 namespace testutil {
 QString sourceDir() {
@@ -16,5 +18,17 @@ QByteArray run(const QString& commandLine, int* rc) {
     p.waitForFinished(120000);
     if (rc) *rc = p.exitCode();
     return p.readAllStandardOutput();
+}
+
+QByteArray dateiInhalt(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return f.readAll();
+}
+
+void dateiSchreiben(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size() || !f.flush())
+        ADD_FAILURE() << "cannot write " << path.toStdString();
 }
 } // namespace testutil

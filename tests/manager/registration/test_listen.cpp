@@ -149,3 +149,14 @@ TEST_F(ListenTest, GetippterTextZaehlt) {
     EXPECT_FALSE(QGuiApplication::clipboard()->text().contains("egli@example.ch"));
     EXPECT_TRUE(m_meldungen.empty());
 }
+
+// A list file whose read fails after a good open (here the process's own memory, which refuses
+// every read at its start) stops the update: an empty or partial list would be written back over
+// the names not read.
+TEST(ListenLaden, FehlgeschlagenesLesenIstEinFehler) {
+    QTemporaryDir dir;
+    const QString liste = QDir(dir.path()).filePath(QStringLiteral("Clubnamen.txt"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self/mem"), liste));
+    EXPECT_THROW(listenbefehle::laden(liste), plat::Fehler);
+    EXPECT_EQ(listenbefehle::laden(QDir(dir.path()).filePath(QStringLiteral("fehlt.txt"))), std::nullopt);
+}

@@ -1,7 +1,7 @@
 // The database copy for the capture station: refusal of the data directory, missing participant
 // files, overwriting older copies, and failures that must leave no mismatched group behind.
-#include "manager/shell/dateigruppe.h"
 #include "manager/shell/laufmain.h"
+#include "platform/text/datei.h"
 #include "tests/manager/shell/shellfixture.h"
 
 #include <QDir>
@@ -240,7 +240,7 @@ TEST_F(KopieTest, EinFehlerBeimSchliessenKopiertNichtsUndOeffnetWiederSoweitEsGe
 
 TEST(Dateigruppe, FehlerBeimEinsetzenStelltDieAltenDateienWiederHer) {
     QTemporaryDir quelle, ziel;
-    std::vector<dateigruppe::Datei> dateien;
+    std::vector<std::pair<QString, QString>> dateien;
     for (const char* n : {"a.dbf", "a.dbt", "a.mdx"}) {
         schreiben(quelle.filePath(QLatin1String(n)), QByteArray("neu ") + n);
         dateien.push_back({quelle.filePath(QLatin1String(n)), ziel.filePath(QLatin1String(n))});
@@ -251,7 +251,7 @@ TEST(Dateigruppe, FehlerBeimEinsetzenStelltDieAltenDateienWiederHer) {
     // The third file refuses to go in place, after the first two have.
     int aufrufe = 0;
     QString fehler;
-    const bool ok = dateigruppe::kopieren(dateien, &fehler, [&](const QString& von, const QString& nach) {
+    const bool ok = text::copyFilesAtomically(dateien, &fehler, [&](const QString& von, const QString& nach) {
         if (nach.endsWith(QLatin1String("a.mdx")) && von.endsWith(QLatin1String(".neu~"))) {
             errno = EIO;
             return false;
@@ -268,7 +268,7 @@ TEST(Dateigruppe, FehlerBeimEinsetzenStelltDieAltenDateienWiederHer) {
     EXPECT_EQ(eintraege(ziel.path()), (QStringList{QStringLiteral("a.dbf"), QStringLiteral("a.mdx")}));
 
     // Without the fault the same call replaces all three.
-    ASSERT_TRUE(dateigruppe::kopieren(dateien, &fehler)) << fehler.toStdString();
+    ASSERT_TRUE(text::copyFilesAtomically(dateien, &fehler)) << fehler.toStdString();
     for (const char* n : {"a.dbf", "a.dbt", "a.mdx"})
         EXPECT_EQ(dateiInhalt(ziel.filePath(QLatin1String(n))), QByteArray("neu ") + n);
     EXPECT_EQ(eintraege(ziel.path()).size(), 3);

@@ -5,14 +5,18 @@
 #include "capture/zeitspeicher.h"
 #include "database/records.h"
 #include "manager/shell/laufmain.h"
+#include "manager/timing/laufhandeingabe.h"
 #include "manager/timing/laufzeitenbefehle.h"
 #include "manager/timing/laufzieleinlauf.h"
 #include "tests/manager/shell/shellfixture.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 
 using namespace shelltest;
 
@@ -67,9 +71,9 @@ protected:
                         [] { FrmLaufMain->LaufzeitenEinlesen->trigger(); });
         else
             mitDialogen({fenster}, [&] {
-                laufzeiten::ZeitdateiEinlesen(
-                    pfad(name), *FrmLaufZieleinlauf, [] { FrmLaufMain->LaufzeitenBerechnenClick(); },
-                    FrmLaufMain);
+                laufzeiten::Einlesen([](laufzeiten::Pruefanlass) { return true; }, [&] { return pfad(name); },
+                                     *FrmLaufZieleinlauf, [] { FrmLaufMain->LaufzeitenBerechnenClick(); },
+                                     FrmLaufMain);
             });
     }
     static void annehmen(TFrmLaufZieleinlauf* f) { f->btTransferZieleinlauf->click(); }
@@ -175,7 +179,7 @@ TEST_F(Ablauf, CancellingKeepsEveryEarlierCopyAndStillComputes) {
     EXPECT_FALSE(FrmLaufZieleinlauf->Uebernommen);
     EXPECT_EQ(kopie(1), v1);
     EXPECT_FALSE(QFile::exists(pfad(QStringLiteral("Lauf %V2.txt"))));
-    EXPECT_EQ(QDir(m_dir.path()).entryList({QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden).size(), 0);
+    EXPECT_EQ(QDir(m_dir.path()).entryList({QStringLiteral(".*~")}, QDir::Files | QDir::Hidden).size(), 0);
     EXPECT_EQ(feld(1, "ZIELZEIT"), QString());
     EXPECT_EQ(feld(1, "LAUFZEIT"), QStringLiteral("keine Zeit"));
     EXPECT_EQ(feld(1, "LAUFWERT"), QStringLiteral("0.999999"));
@@ -216,6 +220,49 @@ TEST_F(Ablauf, AStartLineThatCannotBeReadStopsTheWholeFile) {
         QString());
     EXPECT_FALSE(QFile::exists(pfad(QStringLiteral("Kaputt %V1.txt"))));
     EXPECT_EQ(feld(1, "LAUFZEIT"), QString()); // no computation either
+}
+
+// The duplicate start-number check goes before both commands of the menu: with a number held
+// twice the report is shown, and neither the file choice nor the hand entry opens.
+TEST_F(Ablauf, DoppelteStartnummernHaltenEinlesenUndHandeingabeAuf) {
+    ASSERT_TRUE(DM->TableTeilnehmer->locate({QStringLiteral("STARTNUM")}, {2}));
+    DM->TableTeilnehmer->edit();
+    DM->TableTeilnehmerSTARTNUM.setAsInteger(1);
+    DM->TableTeilnehmer->post();
+    for (QAction* befehl : {FrmLaufMain->LaufzeitenEinlesen, FrmLaufMain->LaufzeitenHandeingabe}) {
+        SCOPED_TRACE(befehl->objectName().toStdString());
+        // Anything that opens after the report is closed at once and counted.
+        QStringList geoeffnet;
+        QTimer wache;
+        wache.setInterval(5);
+        QObject::connect(&wache, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || !modal->isVisible() ||
+                modal->objectName() == QStringLiteral("FrmDoppelteStartnummer"))
+                return;
+            geoeffnet << modal->objectName();
+            static_cast<QDialog*>(modal)->reject();
+        });
+        wache.start();
+        mitDialogen({{QStringLiteral("FrmDoppelteStartnummer"),
+                      [](QWidget* w) { static_cast<QDialog*>(w)->close(); }}},
+                    [befehl] { befehl->trigger(); });
+        wache.stop();
+        EXPECT_TRUE(geoeffnet.isEmpty()) << geoeffnet.join(QLatin1Char(' ')).toStdString();
+    }
+    EXPECT_EQ(feld(1, "LAUFZEIT"), QString()) << "nothing read, nothing computed";
+}
+
+// A way into the commands without a check stops at once, before any file is chosen.
+TEST_F(Ablauf, OhnePruefungGehtNichtsWeiter) {
+    bool gewaehlt = false;
+    EXPECT_THROW(laufzeiten::Einlesen(
+                     {}, [&] { return gewaehlt = true, pfad(QStringLiteral("Lauf.txt")); },
+                     *FrmLaufZieleinlauf, {}, FrmLaufMain),
+                 plat::Fehler);
+    EXPECT_THROW(laufzeiten::Handeingabe({}, *FrmLaufHandeingabe), plat::Fehler);
+    EXPECT_FALSE(gewaehlt);
+    EXPECT_FALSE(QFile::exists(pfad(QStringLiteral("Lauf %V1.txt"))));
 }
 
 } // namespace

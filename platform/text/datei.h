@@ -1,0 +1,114 @@
+#pragma once
+// Whole files as both programs read and write them: one reader of a file the user chose (or the
+// program keeps), one writer that replaces a file in a single step, one all-or-none copy of a
+// group of files. Every failure comes back with the system's reason in German
+// (text::systemFehler); nothing here shows a window.
+//
+// Replacing a file, the one way (writeFileAtomically, the table engine's tbl::writeAtomically,
+// copyFilesAtomically):
+//   1. a temporary file is created beside the target, exclusively (O_EXCL: a file of that name
+//      that is already there, a leftover or another writer's, is never written into), under
+//      temporaerName(target);
+//   2. it gets the mode of the file it replaces (a new file: 0666 less the umask);
+//   3. the bytes go in, the file is synced (fdatasync) and closed;
+//   4. it is renamed onto the target, and the directory is synced, so the rename survives a
+//      power loss.
+// A failure at any step removes the temporary file and leaves the target as it was. A reader
+// therefore sees the old file or the new one, never a part. Only a killed process can leave a
+// temporary file behind: its name matches temporaerMuster(target), so the next run can find it.
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <sys/types.h>
+#include <utility>
+#include <vector>
+
+namespace text {
+
+// The system calls a file write makes, gathered in one replaceable object so that a test can make
+// a write, a sync or a rename fail at a chosen moment. The table engine keeps its tables' calls
+// in the same object (tbl::FileAccess). Reading the mode of a file (stat) and setting it on the
+// new one (fchmod) stay direct: a refused fchmod only costs the old mode, never the content.
+struct Dateizugriff {
+    std::function<int(const char* path, int flags, mode_t mode)> open;
+    std::function<int(int fd)> close;
+    std::function<ssize_t(int fd, void* buf, size_t n, off_t offset)> pread;
+    std::function<ssize_t(int fd, const void* buf, size_t n, off_t offset)> pwrite;
+    std::function<int(int fd)> fdatasync;
+    std::function<int(int fd)> fsync; // directories, after a rename
+    std::function<int(int fd, off_t length)> ftruncate;
+    std::function<int(const char* from, const char* to)> rename;
+    std::function<int(const char* path)> unlink;
+
+    // The real calls. The object lives as long as the program.
+    static const Dateizugriff& system();
+};
+
+// --- reading ----------------------------------------------------------------------------------
+
+// The whole content of the file at pfad. Both the open and every read are checked: a file that
+// cannot be opened, a directory, or a read that fails midway gives no content, never a part of
+// it. On failure: std::nullopt, and *grund gets the reason in German (without the file's name).
+std::optional<QByteArray> dateiLesen(const QString& pfad, QString* grund);
+// The same through the given calls (the table engine reads its index file so).
+std::optional<QByteArray> dateiLesen(const Dateizugriff& io, const QString& pfad, QString* grund);
+
+// The same for a command, which shows the error box: plat::Fehler "Die Datei <pfad> kann nicht
+// geöffnet werden:\r<reason>" when the open fails (a directory counts as such), "... kann nicht
+// gelesen werden:\r<reason>" when a read fails.
+QByteArray dateiLesen(const QString& pfad);
+
+// --- replacing --------------------------------------------------------------------------------
+
+// The temporary file of a write or copy onto ziel, beside it (same file system, so the rename is
+// atomic): ".<name>.neu~" ("Lauf.txt" gives ".Lauf.txt.neu~"); when that is taken, the attempt
+// number follows "neu": ".Lauf.txt.neu1~", ".Lauf.txt.neu2~", ...
+QString temporaerName(const QString& ziel, int versuch = 0);
+// The name pattern of every temporary file of ziel, for QDir::entryList: ".<name>.neu*~".
+QString temporaerMuster(const QString& ziel);
+
+// Creates a new temporary file for ziel under temporaerName() (exclusively, with the mode of ziel
+// when it exists). Returns the open descriptor and sets *pfad; -1 with errno on failure. For a
+// writer that fills the file itself and renames it in its own way.
+int temporaereDateiAnlegen(const QString& ziel, QString* pfad,
+                           const Dateizugriff& io = Dateizugriff::system());
+
+// Removes the temporary files of ziel (temporaerMuster) that a write or copy killed midway left.
+// They are only ever copies of content that still exists elsewhere, so nothing is lost; the kept
+// old target ".<name>.alt~" may be the only copy of it and is left alone. A command calls it before
+// it writes to the same target again.
+void removeLeftoverCopies(const QString& ziel);
+
+// Syncs the directory that holds path, so that a rename or a new file in it survives a power loss.
+// Best effort: a directory that cannot be opened or synced (some file systems refuse) is passed over.
+void syncDirectoryOf(const QString& path, const Dateizugriff& io = Dateizugriff::system());
+
+// Writes a whole file in the one way above. Returns false and leaves the old file on failure;
+// *error gets the reason in German (without the file's name, which the caller's message names).
+bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+bool writeFileAtomically(const Dateizugriff& io, const QString& path, const QByteArray& bytes,
+                         QString* error);
+
+// Copies a group of files (source, target) so that the targets change all or none: the capture
+// station and a late-registration computer must never find a participant table whose .DBF, .DBT
+// and .MDX come from different copies.
+//
+// Every source goes to its temporary file beside its target first (written and synced, as above);
+// only when all are there do the targets change, each old target kept under a spare name
+// ".<name>.alt~" until the whole group is in place. A failure at any step puts the old targets
+// back and removes every temporary file. Targets that cannot be replaced (a directory, or a file
+// marked read-only) are refused before anything is written. Returns false with a German reason
+// naming the file in *error when no target has changed.
+using Rename = std::function<bool(const QString& from, const QString& to)>; // rename(2) by default
+bool copyFilesAtomically(const std::vector<std::pair<QString, QString>>& files, QString* error = nullptr,
+                         const Rename& rename = {}); // a test puts a failing rename in
+// A group of one.
+bool copyFileAtomically(const QString& source, const QString& target, QString* error = nullptr);
+
+// Two paths name the same directory, by what they are, not how they are spelled: a trailing slash,
+// a symbolic link or another letter case of the same directory still count as the same.
+bool sameDirectory(const QString& a, const QString& b);
+
+} // namespace text
