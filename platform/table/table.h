@@ -31,6 +31,7 @@
 //   table_impl.h    the state behind a Table, grouped by the file that owns each part, and the
 //                   cursor's invariants.
 //   dbf.h/.cpp      the .DBF layout: header, field descriptors, record bytes, numbers in them.
+//   littleendian.h  the binary numbers of all three files.
 //   tablefile.cpp   creating, opening (lock, mapping) and closing the files; open(), close().
 //   fileaccess.h    the system calls on the files, replaceable in tests (setFileAccess()).
 //   memo.h/.cpp     the memo file (.DBT).
