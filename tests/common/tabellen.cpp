@@ -25,12 +25,6 @@ void datensaetzeAnhaengen(const QString& dbf, const std::vector<QVariantMap>& sa
     t.close();
 }
 
-QByteArray dateiInhalt(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    return f.readAll();
-}
-
 void DatenverzeichnisTest::SetUp() {
     ASSERT_TRUE(m_dir.isValid());
     m_altesVerzeichnis = QDir::currentPath();

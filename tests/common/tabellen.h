@@ -4,6 +4,7 @@
 // recorded instead of shown, and tables filled without the record rules, so that a test can put
 // in exactly the values it needs, also the empty ones the rules would fill.
 #include "platform/ui/messagebox.h"
+#include "tests/common/testutil.h"
 
 #include <QByteArray>
 #include <QString>
@@ -26,9 +27,6 @@ void PrintTo(const Meldung& m, std::ostream* os);
 
 // Appends records through a table without hooks: exactly the values given, nothing else.
 void datensaetzeAnhaengen(const QString& dbf, const std::vector<QVariantMap>& saetze);
-
-// The bytes of a file; empty when it cannot be read.
-QByteArray dateiInhalt(const QString& path);
 
 class DatenverzeichnisTest : public ::testing::Test {
 protected:

@@ -1,4 +1,5 @@
 #include "platform/text/cp1252.h"
+#include "tests/common/testutil.h"
 
 #include <QDir>
 #include <QFile>
@@ -7,17 +8,8 @@
 
 namespace {
 
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return "<missing>";
-    return f.readAll();
-}
-
-void writeRaw(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
+using testutil::dateiInhalt;
+using testutil::dateiSchreiben;
 
 // Entries other than the given names (left-over temp files show up here).
 QStringList strayEntries(const QString& dir, const QStringList& expected) {
@@ -95,11 +87,11 @@ TEST(AtomicFile, WriteCreatesAndReplaces) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("a.txt"));
     ASSERT_TRUE(text::writeFileAtomically(path, "one"));
-    EXPECT_EQ(readAll(path), QByteArray("one"));
+    EXPECT_EQ(dateiInhalt(path), QByteArray("one"));
     ASSERT_TRUE(text::writeFileAtomically(path, "second"));
-    EXPECT_EQ(readAll(path), QByteArray("second"));
+    EXPECT_EQ(dateiInhalt(path), QByteArray("second"));
     ASSERT_TRUE(text::writeFileAtomically(path, QByteArray()));
-    EXPECT_EQ(readAll(path), QByteArray());
+    EXPECT_EQ(dateiInhalt(path), QByteArray());
     EXPECT_TRUE(strayEntries(dir.path(), {QStringLiteral("a.txt")}).isEmpty());
 }
 
@@ -108,11 +100,11 @@ TEST(AtomicFile, FailedWriteKeepsOldFileAndReportsReason) {
     // The target is a directory: the rename fails after the temp was written.
     const QString sub = dir.filePath(QStringLiteral("sub"));
     ASSERT_TRUE(QDir().mkdir(sub));
-    writeRaw(QDir(sub).filePath(QStringLiteral("x")), "keep");
+    dateiSchreiben(QDir(sub).filePath(QStringLiteral("x")), "keep");
     QString error;
     EXPECT_FALSE(text::writeFileAtomically(sub, "new", &error));
     EXPECT_FALSE(error.isEmpty());
-    EXPECT_EQ(readAll(QDir(sub).filePath(QStringLiteral("x"))), QByteArray("keep"));
+    EXPECT_EQ(dateiInhalt(QDir(sub).filePath(QStringLiteral("x"))), QByteArray("keep"));
     EXPECT_TRUE(strayEntries(dir.path(), {}).isEmpty());
     // A directory that does not exist.
     error.clear();
@@ -122,9 +114,9 @@ TEST(AtomicFile, FailedWriteKeepsOldFileAndReportsReason) {
 
 TEST(AtomicFile, CopyGroupAllOrNone) {
     QTemporaryDir src, dst;
-    writeRaw(src.filePath(QStringLiteral("a")), "AAA");
-    writeRaw(src.filePath(QStringLiteral("b")), QByteArray(200000, 'b'));
-    writeRaw(dst.filePath(QStringLiteral("a")), "old a");
+    dateiSchreiben(src.filePath(QStringLiteral("a")), "AAA");
+    dateiSchreiben(src.filePath(QStringLiteral("b")), QByteArray(200000, 'b'));
+    dateiSchreiben(dst.filePath(QStringLiteral("a")), "old a");
 
     // The second source is missing: nothing changes and no temp stays behind.
     QString error;
@@ -133,17 +125,17 @@ TEST(AtomicFile, CopyGroupAllOrNone) {
                                    {src.filePath(QStringLiteral("zz")), dst.filePath(QStringLiteral("b"))}},
                                   &error));
     EXPECT_FALSE(error.isEmpty());
-    EXPECT_EQ(readAll(dst.filePath(QStringLiteral("a"))), QByteArray("old a"));
+    EXPECT_EQ(dateiInhalt(dst.filePath(QStringLiteral("a"))), QByteArray("old a"));
     EXPECT_EQ(strayEntries(dst.path(), {QStringLiteral("a")}), QStringList());
 
     ASSERT_TRUE(
         text::copyFilesAtomically({{src.filePath(QStringLiteral("a")), dst.filePath(QStringLiteral("a"))},
                                    {src.filePath(QStringLiteral("b")), dst.filePath(QStringLiteral("b"))}}));
-    EXPECT_EQ(readAll(dst.filePath(QStringLiteral("a"))), QByteArray("AAA"));
-    EXPECT_EQ(readAll(dst.filePath(QStringLiteral("b"))), QByteArray(200000, 'b'));
+    EXPECT_EQ(dateiInhalt(dst.filePath(QStringLiteral("a"))), QByteArray("AAA"));
+    EXPECT_EQ(dateiInhalt(dst.filePath(QStringLiteral("b"))), QByteArray(200000, 'b'));
     EXPECT_EQ(strayEntries(dst.path(), {QStringLiteral("a"), QStringLiteral("b")}), QStringList());
 
     ASSERT_TRUE(
         text::copyFileAtomically(src.filePath(QStringLiteral("a")), dst.filePath(QStringLiteral("c"))));
-    EXPECT_EQ(readAll(dst.filePath(QStringLiteral("c"))), QByteArray("AAA"));
+    EXPECT_EQ(dateiInhalt(dst.filePath(QStringLiteral("c"))), QByteArray("AAA"));
 }
