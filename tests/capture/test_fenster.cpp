@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -61,6 +62,7 @@ protected:
     void TearDown() override {
         fenster.reset();
         port::setBeforePlay(nullptr);
+        port::setStalled(false);
         ui::setInterceptor(nullptr);
         port::setDevice("default");
         QDir::setCurrent(alterOrt);
@@ -455,6 +457,33 @@ TEST_F(FensterTest, TwoQuickFinishesGetTimesAsFarApartAsTheKeyPresses) {
     EXPECT_LT(abstand, 45) << "the second finish's time waited for the first tone";
     EXPECT_EQ(toene.load(), 2) << "every finish is confirmed by its tone";
     EXPECT_TRUE(beimErstenTon.startsWith("1;")) << "the line is on disk before its tone";
+}
+
+// The sound card stalls during a race: the first finish's tone is given up after two seconds and
+// reported, the second one waits on the card when the operator closes the station. Closing waits
+// for nothing, the player's thread ends with the window, and the report queued for the window
+// before it went finds no window.
+TEST_F(FensterTest, ClosingWhileTheToneStallsLeavesNoThreadAndNoLateCall) {
+    std::atomic<int> toene{0};
+    port::setBeforePlay([&] { ++toene; });
+    port::setStalled(true);
+    TFormZeiterfassung& f = starten();
+    ASSERT_TRUE(f.cbSignal->isChecked());
+    for (const char* nummer : {"1", "2"}) {
+        QTest::keyClicks(f.edStartnummer, QString::fromLatin1(nummer));
+        QTest::keyClick(f.edStartnummer, Qt::Key_Return);
+    }
+    // No event is handled from here on until the window is gone: the note stays queued.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2300));
+    ASSERT_EQ(toene.load(), 2) << "the first tone was not given up";
+    const int mitFenster = testutil::laufendeThreads();
+    QElapsedTimer dauer;
+    dauer.start();
+    fenster.reset();
+    EXPECT_LT(dauer.elapsed(), 500) << "closing waited for the stalled card";
+    EXPECT_EQ(testutil::laufendeThreads(), mitFenster - 1) << "the player's thread outlived the window";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dateiInhalt(daten.filePath(QStringLiteral("Laufzeiten.tx$"))).count('\n'), 2);
 }
 
 // The operator closes the station while the disk refuses two lines, and leaves the question open
