@@ -179,7 +179,10 @@ public:
     void setFileName(const QString& dbfPath); // resolved case-insensitively when opened
     QString fileName() const;
     // Exclusive holds an OS lock that refuses every other opener, also in another process.
-    // Shared and ReadOnly refuse only while someone holds the table exclusively.
+    // Shared and ReadOnly refuse only while someone holds the table exclusively. Of the shared
+    // sessions one at a time writes: the first edit(), append(), insert(), post() or deleteRecord()
+    // of a shared session is a TableError while another session writes, or when another session has
+    // changed the table since this one opened it (its count and orders would overwrite that change).
     void open(OpenMode mode = OpenMode::Shared);
     void close(); // drops a pending buffer; writes the .MDX when it changed; fdatasync
     bool isOpen() const;

@@ -18,6 +18,10 @@
 
 namespace tbl {
 
+// The byte of the .DBF whose lock marks the one shared session that writes: beyond every record a
+// dBase table can hold, so that no reader's own byte locks meet it.
+constexpr off_t WriterLockByte = 0x7FFFFFFE;
+
 QString resolvePath(const QString& dir, const QString& name) {
     const QDir d(dir);
     if (QFileInfo::exists(d.filePath(name))) return d.filePath(name);
@@ -126,6 +130,43 @@ void Table::Impl::ensureMapped(size_t bytes) {
     mapLen = want;
 }
 
+// A shared session writes only while no other session does: its first change takes a write lock
+// on one byte far beyond the records, held until the close. It is an open file description lock, so
+// it refuses a second writer in another process and in this one alike, and it leaves the flock of
+// the open alone (readers still come and go). The session's record count, memo blocks and orders
+// were read at its open: a table that another session changed since then cannot be written without
+// overwriting that change, so it is refused too, until the table is opened again.
+void Table::Impl::takeWriterLock() {
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = WriterLockByte;
+    lock.l_len = 1;
+    int rc;
+    do {
+        rc = ::fcntl(fd, F_OFD_SETLK, &lock);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0) {
+        const int err = errno;
+        if (err == EAGAIN || err == EACCES)
+            throw TableError(
+                QStringLiteral("Die Tabelle %1 wird gerade von einem anderen Programm geändert und "
+                               "kann deshalb nicht geändert werden.")
+                    .arg(tableName()));
+        throw TableError(QStringLiteral("Die Tabelle %1 kann nicht zum Ändern gesperrt werden: %2")
+                             .arg(tableName(), sysError(err)));
+    }
+    if (currentPrint() != trust.openPrint) {
+        lock.l_type = F_UNLCK;
+        ::fcntl(fd, F_OFD_SETLK, &lock);
+        throw TableError(
+            QStringLiteral("Die Tabelle %1 wurde seit dem Öffnen von einem anderen Programm geändert "
+                           "und kann erst nach erneutem Öffnen geändert werden.")
+                .arg(tableName()));
+    }
+    writerLock = true;
+}
+
 void Table::Impl::releaseFiles() {
     if (trust.mdxFd >= 0) io.close(trust.mdxFd);
     trust.mdxFd = -1;
@@ -135,8 +176,9 @@ void Table::Impl::releaseFiles() {
     heap.clear();
     heap.shrink_to_fit();
     memo.close();
-    if (fd >= 0) io.close(fd); // releases the lock
+    if (fd >= 0) io.close(fd); // releases the locks
     fd = -1;
+    writerLock = false;
 }
 
 void Table::Impl::closeTable(bool signal) {

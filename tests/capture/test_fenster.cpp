@@ -465,7 +465,11 @@ TEST_F(FensterTest, TwoQuickFinishesGetTimesAsFarApartAsTheKeyPresses) {
 // before it went finds no window.
 TEST_F(FensterTest, ClosingWhileTheToneStallsLeavesNoThreadAndNoLateCall) {
     std::atomic<int> toene{0};
-    port::setBeforePlay([&] { ++toene; });
+    std::atomic<int> spieler{0}; // the playing thread
+    port::setBeforePlay([&] {
+        spieler = testutil::threadKennung();
+        ++toene;
+    });
     port::setStalled(true);
     TFormZeiterfassung& f = starten();
     ASSERT_TRUE(f.cbSignal->isChecked());
@@ -476,12 +480,11 @@ TEST_F(FensterTest, ClosingWhileTheToneStallsLeavesNoThreadAndNoLateCall) {
     // No event is handled from here on until the window is gone: the note stays queued.
     std::this_thread::sleep_for(std::chrono::milliseconds(2300));
     ASSERT_EQ(toene.load(), 2) << "the first tone was not given up";
-    const int mitFenster = testutil::laufendeThreads();
     QElapsedTimer dauer;
     dauer.start();
     fenster.reset();
     EXPECT_LT(dauer.elapsed(), 500) << "closing waited for the stalled card";
-    EXPECT_EQ(testutil::laufendeThreads(), mitFenster - 1) << "the player's thread outlived the window";
+    EXPECT_TRUE(testutil::threadBeendet(spieler)) << "the player's thread outlived the window";
     QCoreApplication::processEvents();
     EXPECT_EQ(dateiInhalt(daten.filePath(QStringLiteral("Laufzeiten.tx$"))).count('\n'), 2);
 }

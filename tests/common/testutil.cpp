@@ -1,9 +1,13 @@
 #include "tests/common/testutil.h"
 
-#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QThread>
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 namespace testutil {
 QString sourceDir() {
@@ -33,7 +37,18 @@ void dateiSchreiben(const QString& path, const QByteArray& bytes) {
     ASSERT_EQ(f.write(bytes), bytes.size()) << path.toStdString();
 }
 
-int laufendeThreads() {
-    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+int threadKennung() {
+    return int(::gettid());
+}
+
+bool threadBeendet(int kennung, int timeoutMs) {
+    const QString eintrag = QStringLiteral("/proc/self/task/%1").arg(kennung);
+    QElapsedTimer dauer;
+    dauer.start();
+    while (QFileInfo::exists(eintrag)) {
+        if (dauer.elapsed() > timeoutMs) return false;
+        QThread::msleep(2);
+    }
+    return true;
 }
 } // namespace testutil

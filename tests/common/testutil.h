@@ -17,6 +17,9 @@ QByteArray dateiInhalt(const QString& path);
 // Writes the file anew with exactly these bytes; fails the test when it cannot.
 void dateiSchreiben(const QString& path, const QByteArray& bytes);
 
-// The threads this process runs now: a thread that outlives its owner shows in the count.
-int laufendeThreads();
+// The kernel's id of the calling thread.
+int threadKennung();
+// Whether the thread of that id has ended within timeoutMs. A joined thread leaves the process's
+// list of threads a moment after the join returned; one that outlives its owner stays in it.
+bool threadBeendet(int kennung, int timeoutMs = 200);
 } // namespace testutil

@@ -106,23 +106,22 @@ TEST_F(ToneTest, ZeroSamplesPlayNothingEvenWithoutDevice) {
 // the library's globals after they are gone.
 TEST_F(ToneTest, PlayerOnAStalledDeviceEndsItsThreadWhenDestroyed) {
     port::setDevice("null");
-    const int vorher = testutil::laufendeThreads();
-    std::atomic<bool> spielt{false};
-    port::setBeforePlay([&] { spielt = true; });
+    std::atomic<int> spieler{0}; // the playing thread, once it plays
+    port::setBeforePlay([&] { spieler = testutil::threadKennung(); });
     port::setStalled(true);
     QElapsedTimer dauer;
     {
         port::Player player;
         const auto samples = ramp(4410);
         player.play(samples.data(), 4410);
-        for (int i = 0; i < 200 && !spielt; ++i)
+        for (int i = 0; i < 1000 && spieler == 0; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        ASSERT_TRUE(spielt);
+        ASSERT_NE(spieler.load(), 0);
         std::this_thread::sleep_for(std::chrono::milliseconds(100)); // well inside the wait
         dauer.start();
     }
     EXPECT_LT(dauer.elapsed(), 500) << "the destructor waited for the stalled device";
-    EXPECT_EQ(testutil::laufendeThreads(), vorher) << "the player's thread outlived the player";
+    EXPECT_TRUE(testutil::threadBeendet(spieler)) << "the player's thread outlived the player";
     EXPECT_TRUE(errors.empty()) << "ending the player is no failure: " << errors.front();
 }
 
