@@ -169,6 +169,7 @@ void Pruefung::teilnehmerPruefen() {
             try {
                 t->cancel();
             } catch (const std::exception&) {
+                plat::verschluckt("Der Datensatz konnte nicht verworfen werden");
             }
             meldung({QStringLiteral("Fehler: Der Datensatz von ") + r.name +
                          QStringLiteral(" kann nicht gespeichert werden."),
@@ -220,6 +221,7 @@ Bericht pruefen(TDM* d) {
             d->TableKategorie->setFiltered(false);
             d->TableTeilnehmer->setIndexName(QStringLiteral("NAME"));
         } catch (const std::exception&) {
+            plat::verschluckt("Die Tabellen konnten nach der Datenprüfung nicht zurückgestellt werden");
         }
     }
     return p.bericht;

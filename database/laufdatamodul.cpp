@@ -3,6 +3,7 @@
 #include "database/zeittext.h"
 #include "platform/ini/inifile.h"
 #include "platform/text/buchstaben.h"
+#include "platform/text/fehler.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -86,6 +87,7 @@ void TDM::TabelleOeffnen(tbl::Table* t, const QString& fehlerText, plat::Meldung
     } catch (const std::exception&) {
         // The engine's reason is not shown: the start-up messages are fixed texts, and the
         // information that follows names the likely causes.
+        plat::verschluckt("Beim Start");
         meldungen.push_back({plat::Meldung::Art::Fehler, fehlerText});
         TabellenFehler = true;
     }
@@ -126,6 +128,7 @@ void TDM::IndexSicherstellen(plat::Meldungen& meldungen) {
         if (TagsVollstaendig(t)) return;
     } catch (const std::exception&) {
         // An index that cannot even be listed is rebuilt like a missing one.
+        plat::verschluckt("Der Index der Teilnehmertabelle wird neu aufgebaut");
     }
     try {
         TagsNeuAufbauen(t);

@@ -36,6 +36,7 @@ struct SchliessenGarantiert {
         try {
             t->close();
         } catch (...) {
+            plat::verschluckt("Die Tabelle konnte nicht geschlossen werden");
         }
     }
 };
@@ -86,6 +87,7 @@ void TDM::IndexeNeuAufbauen() {
         try {
             if (!t->isOpen()) t->open(tbl::OpenMode::Shared);
         } catch (...) {
+            plat::verschluckt("Die Teilnehmertabelle konnte nicht wieder geöffnet werden");
         }
         throw;
     }
@@ -111,6 +113,7 @@ plat::Meldungen TDM::TeilnehmerReparieren() {
         try {
             zustand.restore();
         } catch (const std::exception&) {
+            plat::verschluckt("Die Teilnehmertabelle konnte nicht wieder geöffnet werden");
         }
         throw tbl::TableError(QStringLiteral("Die Teilnehmertabelle konnte nicht repariert werden:\r%1\r"
                                              "Die Tabelle ist unverändert.")
@@ -225,10 +228,12 @@ plat::Meldungen TDM::TeilnehmerReparieren() {
                 zustand.restore();
             } catch (const std::exception&) {
                 // The table stays as far as it got; the original error is reported below.
+                plat::verschluckt("Die Teilnehmertabelle konnte nicht zurückgestellt werden");
             }
             try {
                 if (!live->isOpen()) live->open(tbl::OpenMode::Exclusive);
             } catch (const std::exception&) {
+                plat::verschluckt("Die Teilnehmertabelle konnte nicht wieder geöffnet werden");
             }
             const QString folge =
                 liveVeraendert

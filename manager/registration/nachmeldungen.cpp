@@ -4,6 +4,7 @@
 #include "manager/registration/personensuche.h"
 #include "platform/table/table.h"
 #include "platform/text/cp1252.h"
+#include "platform/text/fehler.h"
 
 #include <QStringList>
 
@@ -306,6 +307,7 @@ Importergebnis importieren(TDM& dm, const Inhalt& inhalt) {
             try {
                 t.cancel(); // half a row must not be saved by the next move
             } catch (...) {
+                plat::verschluckt("Die halb gespeicherte Zeile konnte nicht verworfen werden");
             }
             e.abbruch = QStringLiteral("Zeile %1 (%2) konnte nicht gespeichert werden:\r%3\r"
                                        "Die Zeilen danach wurden nicht eingelesen.")

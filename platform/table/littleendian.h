@@ -33,34 +33,48 @@ inline void put64(uchar* p, quint64 v) {
 }
 
 // The same at an offset into a byte array, which must hold the bytes (checked in debug builds).
-inline const uchar* bytesAt(const QByteArray& b, qsizetype off, qsizetype n) {
-    Q_ASSERT(off >= 0 && off + n <= b.size());
-    return reinterpret_cast<const uchar*>(b.constData()) + off;
+// Element by element rather than through a pointer into the array: the compiler then sees no
+// access beyond the shared empty array that an empty QByteArray points at.
+inline void copyOut(const QByteArray& b, qsizetype off, uchar* p, int n) {
+    for (int i = 0; i < n; ++i)
+        p[i] = uchar(b[off + i]);
 }
-inline uchar* bytesAt(QByteArray& b, qsizetype off, qsizetype n) {
-    Q_ASSERT(off >= 0 && off + n <= b.size());
-    return reinterpret_cast<uchar*>(b.data()) + off;
+inline void copyIn(QByteArray& b, qsizetype off, const uchar* p, int n) {
+    for (int i = 0; i < n; ++i)
+        b[off + i] = char(p[i]);
 }
 inline quint32 get8(const QByteArray& b, qsizetype off) {
-    return get8(bytesAt(b, off, 1));
+    return quint8(b[off]);
 }
 inline quint32 get16(const QByteArray& b, qsizetype off) {
-    return get16(bytesAt(b, off, 2));
+    uchar p[2];
+    copyOut(b, off, p, 2);
+    return get16(p);
 }
 inline quint32 get32(const QByteArray& b, qsizetype off) {
-    return get32(bytesAt(b, off, 4));
+    uchar p[4];
+    copyOut(b, off, p, 4);
+    return get32(p);
 }
 inline quint64 get64(const QByteArray& b, qsizetype off) {
-    return get64(bytesAt(b, off, 8));
+    uchar p[8];
+    copyOut(b, off, p, 8);
+    return get64(p);
 }
 inline void put16(QByteArray& b, qsizetype off, quint32 v) {
-    put16(bytesAt(b, off, 2), v);
+    uchar p[2];
+    put16(p, v);
+    copyIn(b, off, p, 2);
 }
 inline void put32(QByteArray& b, qsizetype off, quint32 v) {
-    put32(bytesAt(b, off, 4), v);
+    uchar p[4];
+    put32(p, v);
+    copyIn(b, off, p, 4);
 }
 inline void put64(QByteArray& b, qsizetype off, quint64 v) {
-    put64(bytesAt(b, off, 8), v);
+    uchar p[8];
+    put64(p, v);
+    copyIn(b, off, p, 8);
 }
 
 } // namespace tbl

@@ -62,18 +62,21 @@ void Table::Impl::openFiles(OpenMode m) {
             lr = ::flock(fd, lock);
         } while (lr != 0 && errno == EINTR);
         if (lr != 0) {
-            if (errno == EWOULDBLOCK)
+            const int err = errno;
+            if (err == EWOULDBLOCK)
                 throw TableError(
                     QStringLiteral("Die Tabelle %1 wird von einem anderen Programm benutzt und kann "
                                    "nicht geöffnet werden.")
                         .arg(tableName()));
             throw TableError(QStringLiteral("Die Tabelle %1 kann nicht gesperrt werden: %2")
-                                 .arg(tableName(), sysError(errno)));
+                                 .arg(tableName(), sysError(err)));
         }
         struct stat st;
-        if (::fstat(fd, &st) != 0)
+        if (::fstat(fd, &st) != 0) {
+            const int err = errno;
             throw TableError(QStringLiteral("Die Tabelle %1 kann nicht gelesen werden: %2")
-                                 .arg(tableName(), sysError(errno)));
+                                 .arg(tableName(), sysError(err)));
+        }
         if (!S_ISREG(st.st_mode)) damaged(QStringLiteral("keine Datei."));
         const quint64 size = quint64(st.st_size);
         if (size < 32 + 32 + 1) damaged(QStringLiteral("die Datei ist zu kurz."));
@@ -122,9 +125,11 @@ void Table::Impl::ensureMapped(size_t bytes) {
     if (bytes <= mapLen) return;
     const size_t want = bytes * 2;
     void* p = ::mmap(nullptr, want, PROT_READ, MAP_SHARED, fd, 0);
-    if (p == MAP_FAILED)
+    if (p == MAP_FAILED) {
+        const int err = errno;
         throw TableError(QStringLiteral("Die Tabelle %1 kann nicht vergrössert werden: %2")
-                             .arg(tableName(), sysError(errno)));
+                             .arg(tableName(), sysError(err)));
+    }
     ::munmap(const_cast<char*>(map), mapLen);
     map = static_cast<const char*>(p);
     mapLen = want;
@@ -201,12 +206,16 @@ void Table::Impl::closeTable(bool signal) {
                         .arg(syncFailure.file, sysError(syncFailure.err));
         syncFailure = {};
         if (wroteSomething) {
-            if (io.fdatasync(fd) != 0 && error.isEmpty())
+            if (io.fdatasync(fd) != 0 && error.isEmpty()) {
+                const int err = errno;
                 error = QStringLiteral("Die Tabelle %1 kann nicht gesichert werden: %2")
-                            .arg(tableName(), sysError(errno));
-            if (memo.fd >= 0 && io.fdatasync(memo.fd) != 0 && error.isEmpty())
+                            .arg(tableName(), sysError(err));
+            }
+            if (memo.fd >= 0 && io.fdatasync(memo.fd) != 0 && error.isEmpty()) {
+                const int err = errno;
                 error = QStringLiteral("Die Memodatei %1 kann nicht gesichert werden: %2")
-                            .arg(displayName(memo.path), sysError(errno));
+                            .arg(displayName(memo.path), sysError(err));
+            }
         }
     }
     releaseFiles();
@@ -239,6 +248,7 @@ Table::~Table() {
         d->closeTable(false);
     } catch (...) {
         // Destructors never throw; the .MDX is rebuilt at the next open.
+        plat::verschluckt("Die Tabelle wurde beim Aufräumen geschlossen");
     }
 }
 
@@ -294,6 +304,7 @@ void Table::open(OpenMode mode) {
         try {
             d->filter = d->compiled(d->filterText);
         } catch (const TableError&) {
+            plat::verschluckt("Der Filter passt nicht mehr zur Tabelle und wurde entfernt");
             d->filterText.clear();
         }
     }
@@ -334,12 +345,16 @@ void Table::flush() {
 
 void Table::sync() {
     if (!d->open || d->mode == OpenMode::ReadOnly) return;
-    if (d->io.fdatasync(d->fd) != 0)
+    if (d->io.fdatasync(d->fd) != 0) {
+        const int err = errno;
         throw TableError(QStringLiteral("Die Tabelle %1 kann nicht gesichert werden: %2")
-                             .arg(d->tableName(), sysError(errno)));
-    if (d->memo.fd >= 0 && d->io.fdatasync(d->memo.fd) != 0)
+                             .arg(d->tableName(), sysError(err)));
+    }
+    if (d->memo.fd >= 0 && d->io.fdatasync(d->memo.fd) != 0) {
+        const int err = errno;
         throw TableError(QStringLiteral("Die Memodatei %1 kann nicht gesichert werden: %2")
-                             .arg(displayName(d->memo.path), sysError(errno)));
+                             .arg(displayName(d->memo.path), sysError(err)));
+    }
 }
 
 // ============================================================================================
