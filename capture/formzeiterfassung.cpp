@@ -88,7 +88,7 @@ TFormZeiterfassung::TFormZeiterfassung(QWidget* parent, std::function<DatumZeit(
 }
 
 TFormZeiterfassung::~TFormZeiterfassung() {
-    // The player reports through the handler: it ends first.
+    // The player reports through the handler: its thread has ended when this returns.
     m_ton.reset();
     port::setErrorHandler(nullptr);
 }
@@ -326,10 +326,17 @@ void TFormZeiterfassung::FormCreate() {
 
     // A missing sound device must not stop the station nor interrupt a race with a box: the tone
     // is switched off and a quiet note says why.
-    // The player reports on its own thread: the note is set on this one.
-    port::setErrorHandler([this](const std::string& grund) {
-        QMetaObject::invokeMethod(
-            this, [this, g = QString::fromStdString(grund)] { tonAusschalten(g); }, Qt::QueuedConnection);
+    // The player reports on its own thread: the note is set on this one. The handler never touches
+    // the window there, which may be going down meanwhile: it queues the call on the application,
+    // and the guarded pointer is looked at on this thread, where the window is destroyed.
+    port::setErrorHandler([fenster = QPointer<TFormZeiterfassung>(this)](const std::string& grund) {
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                app,
+                [fenster, g = QString::fromStdString(grund)] {
+                    if (fenster) fenster->tonAusschalten(g);
+                },
+                Qt::QueuedConnection);
     });
     std::string grund;
     if (cbSignal->isChecked() && !port::deviceAvailable(&grund))

@@ -217,6 +217,7 @@ Bericht pruefen(TDM* d) {
             d->TableKategorie->setFiltered(false);
             d->TableTeilnehmer->setIndexName(QStringLiteral("NAME"));
         } catch (const std::exception&) {
+            plat::verschluckt("Die Tabellen konnten nach der Datenprüfung nicht zurückgestellt werden");
         }
     }
     return p.bericht;

@@ -3,6 +3,7 @@
 #include "database/zeittext.h"
 #include "platform/ini/inifile.h"
 #include "platform/text/buchstaben.h"
+#include "platform/text/fehler.h"
 
 #include "platform/text/systemfehler.h"
 
@@ -274,6 +275,7 @@ void TDM::IndexSicherstellen(plat::Meldungen& meldungen) {
         vollstaendig = TagsVollstaendig(t);
     } catch (const std::exception&) {
         // An index that cannot even be listed is rebuilt like a missing one.
+        plat::verschluckt("Der Index der Teilnehmertabelle wird neu aufgebaut");
     }
     if (vollstaendig) {
         // An index on disk that the engine had to rebuild in memory (the last close could not

@@ -37,6 +37,7 @@ struct SchliessenGarantiert {
         try {
             t->close();
         } catch (...) {
+            plat::verschluckt("Die Tabelle konnte nicht geschlossen werden");
         }
     }
 };
@@ -87,6 +88,7 @@ void TDM::IndexeNeuAufbauen() {
         try {
             if (!t->isOpen()) t->open(tbl::OpenMode::Shared);
         } catch (...) {
+            plat::verschluckt("Die Teilnehmertabelle konnte nicht wieder geöffnet werden");
         }
         throw;
     }
@@ -201,6 +203,7 @@ void TDM::LiveSchliessen(tbl::CursorGuard& zustand) {
         try {
             zustand.restore();
         } catch (const std::exception&) {
+            plat::verschluckt("Die Teilnehmertabelle konnte nicht wieder geöffnet werden");
         }
         throw tbl::TableError(QStringLiteral("Die Teilnehmertabelle konnte nicht repariert werden:\r%1\r"
                                              "Die Tabelle ist unverändert.")
@@ -322,6 +325,7 @@ plat::Meldungen TDM::TeilnehmerReparieren() {
                 zustand.restore();
             } catch (const std::exception&) {
                 // The table stays as far as it got; the original error is reported below.
+                plat::verschluckt("Die Teilnehmertabelle konnte nicht zurückgestellt werden");
             }
             try {
                 if (!live->isOpen()) live->open(tbl::OpenMode::Exclusive);

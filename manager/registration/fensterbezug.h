@@ -3,6 +3,8 @@
 // which they run again when they end, a wait panel and the parent of their boxes. The numbering
 // and the resets live in their own files and know the window only through this, so that tests
 // and the main window can run them without it.
+#include "platform/text/fehler.h"
+
 #include <functional>
 #include <memory>
 
@@ -30,6 +32,7 @@ struct TeilnehmerFensterBezug {
             try {
                 filtern();
             } catch (...) {
+                plat::verschluckt("Die Filter des Fensters konnten nicht wieder gesetzt werden");
             }
             throw;
         }

@@ -5,6 +5,7 @@
 #include "platform/table/editguard.h"
 #include "platform/table/table.h"
 #include "platform/text/cp1252.h"
+#include "platform/text/fehler.h"
 
 #include <QStringList>
 

@@ -1,4 +1,5 @@
 #include "platform/table/cursorguard.h"
+#include "platform/text/fehler.h"
 
 #include <algorithm>
 #include <vector>
@@ -22,6 +23,7 @@ CursorGuard::~CursorGuard() {
     } catch (...) {
         // Nothing may leave a destructor; the table stays as far as the way back got, and the
         // caller reports the error that brought it here.
+        plat::verschluckt("Die Tabelle konnte nicht zurückgestellt werden");
     }
 }
 

@@ -6,6 +6,7 @@
 // length, production-index flag, language driver), then one 32-byte descriptor per field, 0x0D,
 // and the records of recordLength bytes each (byte 0 is the deletion flag, '*' when deleted),
 // ended by 0x1A. Numbers are text in the record, right-justified; a blank field has no value.
+#include "platform/table/littleendian.h"
 #include "platform/table/table.h"
 
 #include <QByteArray>
@@ -18,23 +19,6 @@
 namespace tbl {
 
 constexpr int MaxFields = 255;
-
-inline quint32 get16(const uchar* p) {
-    return quint32(p[0]) | (quint32(p[1]) << 8);
-}
-inline quint32 get32(const uchar* p) {
-    return quint32(p[0]) | (quint32(p[1]) << 8) | (quint32(p[2]) << 16) | (quint32(p[3]) << 24);
-}
-inline void put16(uchar* p, quint32 v) {
-    p[0] = uchar(v);
-    p[1] = uchar(v >> 8);
-}
-inline void put32(uchar* p, quint32 v) {
-    p[0] = uchar(v);
-    p[1] = uchar(v >> 8);
-    p[2] = uchar(v >> 16);
-    p[3] = uchar(v >> 24);
-}
 
 // Today's date in the header's three bytes (years since 1900, month, day).
 void putHeaderDate(uchar* p);

@@ -23,8 +23,9 @@ void preadAll(const FileAccess& io, int fd, void* buf, size_t n, off_t off) {
     auto* p = static_cast<char*>(buf);
     while (n > 0) {
         const ssize_t r = io.pread(fd, p, n, off);
-        if (r < 0 && errno == EINTR) continue;
-        if (r < 0) throw TableError(QStringLiteral("Lesefehler: %1").arg(sysError(errno)));
+        const int err = errno; // before anything else can change it
+        if (r < 0 && err == EINTR) continue;
+        if (r < 0) throw TableError(QStringLiteral("Lesefehler: %1").arg(sysError(err)));
         if (r == 0) throw TableError(QStringLiteral("Lesefehler: unerwartetes Dateiende."));
         p += r;
         n -= size_t(r);
@@ -32,18 +33,32 @@ void preadAll(const FileAccess& io, int fd, void* buf, size_t n, off_t off) {
     }
 }
 
-void pwriteAll(const FileAccess& io, int fd, const void* buf, size_t n, off_t off, const QString& file) {
+namespace {
+
+// Writes exactly n bytes at off: 0, or the errno of the failed call, taken at once, before anything
+// (a message, an exception, a clean-up) can change it.
+int pwriteFully(const FileAccess& io, int fd, const void* buf, size_t n, off_t off) {
     const auto* p = static_cast<const char*>(buf);
     while (n > 0) {
         const ssize_t r = io.pwrite(fd, p, n, off);
-        if (r < 0 && errno == EINTR) continue;
-        if (r < 0)
-            throw TableError(QStringLiteral("In die Datei %1 kann nicht geschrieben werden: %2")
-                                 .arg(QDir::toNativeSeparators(file), sysError(errno)));
+        if (r < 0) {
+            const int err = errno;
+            if (err == EINTR) continue;
+            return err;
+        }
         p += r;
         n -= size_t(r);
         off += r;
     }
+    return 0;
+}
+
+} // namespace
+
+void pwriteAll(const FileAccess& io, int fd, const void* buf, size_t n, off_t off, const QString& file) {
+    if (const int err = pwriteFully(io, fd, buf, n, off))
+        throw TableError(QStringLiteral("In die Datei %1 kann nicht geschrieben werden: %2")
+                             .arg(QDir::toNativeSeparators(file), sysError(err)));
 }
 
 void writeAtomically(const FileAccess& io, const QString& path, const QByteArray& bytes) {

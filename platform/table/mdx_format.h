@@ -1,7 +1,8 @@
 #pragma once
 // The byte layout of the .MDX shared by its writer (mdx.cpp) and its readers (mdxfile.cpp): page
-// and block sizes, the places of the header fields and of the fingerprint, little-endian access.
-// Internal to the table engine.
+// and block sizes, the places of the header fields and of the fingerprint. Its numbers are read and
+// written with littleendian.h. Internal to the table engine.
+#include "platform/table/littleendian.h"
 #include "platform/table/mdx.h"
 #include "platform/table/table.h"
 
@@ -54,34 +55,6 @@ constexpr int FpTagHashes = 88;
 static_assert(FpOffset + FpTagHashes + 8 * MaxTags <= TagTableOffset);
 // The largest window of leaves read at once.
 constexpr quint32 MaxWindowBlocks = 128;
-
-inline void put16(QByteArray& b, qsizetype off, quint32 v) {
-    b[off] = char(v & 0xFF);
-    b[off + 1] = char((v >> 8) & 0xFF);
-}
-
-inline void put32(QByteArray& b, qsizetype off, quint32 v) {
-    for (int i = 0; i < 4; ++i)
-        b[off + i] = char((v >> (8 * i)) & 0xFF);
-}
-
-inline quint32 get8(const QByteArray& b, qsizetype off) {
-    return quint8(b[off]);
-}
-inline quint32 get16(const QByteArray& b, qsizetype off) {
-    return get8(b, off) | (get8(b, off + 1) << 8);
-}
-inline quint32 get32(const QByteArray& b, qsizetype off) {
-    return get8(b, off) | (get8(b, off + 1) << 8) | (get8(b, off + 2) << 16) | (get8(b, off + 3) << 24);
-}
-
-inline void put64(QByteArray& b, qsizetype off, quint64 v) {
-    put32(b, off, quint32(v));
-    put32(b, off + 4, quint32(v >> 32));
-}
-inline quint64 get64(const QByteArray& b, qsizetype off) {
-    return quint64(get32(b, off)) | (quint64(get32(b, off + 4)) << 32);
-}
 
 [[noreturn]] inline void damaged(const QString& detail) {
     throw TableError(QStringLiteral("Die Indexdatei (.MDX) ist beschädigt: %1").arg(detail));

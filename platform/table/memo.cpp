@@ -24,11 +24,12 @@ void MemoFile::open(const QString& memoPath, bool readOnly, quint8 dbfVersion, c
     path = memoPath;
     fd = io->open(QFile::encodeName(path).constData(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC, 0);
     if (fd < 0) {
-        if (errno == ENOENT)
+        const int err = errno;
+        if (err == ENOENT)
             throw TableError(
                 QStringLiteral("Die Memodatei %1 der Tabelle %2 fehlt.").arg(fileNameOf(path), tableName));
         throw TableError(QStringLiteral("Die Memodatei %1 kann nicht geöffnet werden: %2")
-                             .arg(fileNameOf(path), sysError(errno)));
+                             .arg(fileNameOf(path), sysError(err)));
     }
     struct stat st;
     if (::fstat(fd, &st) != 0 || st.st_size < 512)
@@ -129,9 +130,11 @@ quint32 MemoFile::append(const QByteArray& text) {
 }
 
 void MemoFile::empty() {
-    if (io->ftruncate(fd, 512) != 0)
+    if (io->ftruncate(fd, 512) != 0) {
+        const int err = errno;
         throw TableError(QStringLiteral("Die Memodatei %1 kann nicht geleert werden: %2")
-                             .arg(fileNameOf(path), sysError(errno)));
+                             .arg(fileNameOf(path), sysError(err)));
+    }
     uchar nf[4];
     put32(nf, 1);
     pwriteAll(*io, fd, nf, 4, 0, path);

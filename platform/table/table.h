@@ -31,6 +31,7 @@
 //   table_impl.h    the state behind a Table, grouped by the file that owns each part, and the
 //                   cursor's invariants.
 //   dbf.h/.cpp      the .DBF layout: header, field descriptors, record bytes, numbers in them.
+//   littleendian.h  the binary numbers of all three files.
 //   tablefile.cpp   creating, opening (lock, mapping) and closing the files; open(), close().
 //   fileaccess.h    the system calls on the files, replaceable in tests (setFileAccess()).
 //   memo.h/.cpp     the memo file (.DBT).
@@ -187,7 +188,10 @@ public:
     void setFileName(const QString& dbfPath); // resolved case-insensitively when opened
     QString fileName() const;
     // Exclusive holds an OS lock that refuses every other opener, also in another process.
-    // Shared and ReadOnly refuse only while someone holds the table exclusively.
+    // Shared and ReadOnly refuse only while someone holds the table exclusively. Of the shared
+    // sessions one at a time writes: the first edit(), append(), insert(), post() or deleteRecord()
+    // of a shared session is a TableError while another session writes, or when another session has
+    // changed the table since this one opened it (its count and orders would overwrite that change).
     void open(OpenMode mode = OpenMode::Shared);
     void close(); // drops a pending buffer; writes the .MDX when it changed; fdatasync
     // Reading what is left of a damaged table, for the repair; takes effect at the next open and

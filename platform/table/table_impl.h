@@ -137,8 +137,9 @@ public:
     QString mdxPath;
     bool dateWritten = false;
     bool wroteSomething = false;
-    bool salvage = false; // setSalvage(): read what is left of a damaged table
-    quint32 cutOff = 0;   // records the header counted beyond the file's end (salvage only)
+    bool salvage = false;    // setSalvage(): read what is left of a damaged table
+    quint32 cutOff = 0;      // records the header counted beyond the file's end (salvage only)
+    bool writerLock = false; // a shared session's write lock, held from its first change to the close
     // A sync of this session that failed before the close's own (the fingerprint's): the close
     // reports it, even when its own sync then succeeds.
     struct SyncFailure {
@@ -151,6 +152,7 @@ public:
     void ensureMapped(size_t bytes);
     void releaseFiles();
     void closeTable(bool signal = true); // signal: false from the destructor, which emits nothing
+    void takeWriterLock();
 
     // --- indexes (keys.cpp) ---------------------------------------------------------------------
     bool indexesLoaded = false;
@@ -402,10 +404,11 @@ public:
     void requireOpen() const {
         if (!open) throw TableError(QStringLiteral("Die Tabelle %1 ist nicht geöffnet.").arg(tableName()));
     }
-    void requireWritable() const {
+    void requireWritable() {
         requireOpen();
         if (mode == OpenMode::ReadOnly)
             throw TableError(QStringLiteral("Die Tabelle %1 ist nur zum Lesen geöffnet.").arg(tableName()));
+        if (mode == OpenMode::Shared && !writerLock) takeWriterLock();
     }
     void requireExclusive() const {
         requireOpen();

@@ -18,6 +18,10 @@
 
 namespace tbl {
 
+// The byte of the .DBF whose lock marks the one shared session that writes: beyond every record a
+// dBase table can hold, so that no reader's own byte locks meet it.
+constexpr off_t WriterLockByte = 0x7FFFFFFE;
+
 QString resolvePath(const QString& dir, const QString& name) {
     const QDir d(dir);
     if (QFileInfo::exists(d.filePath(name))) return d.filePath(name);
@@ -58,18 +62,21 @@ void Table::Impl::openFiles(OpenMode m) {
             lr = ::flock(fd, lock);
         } while (lr != 0 && errno == EINTR);
         if (lr != 0) {
-            if (errno == EWOULDBLOCK)
+            const int err = errno;
+            if (err == EWOULDBLOCK)
                 throw TableError(
                     QStringLiteral("Die Tabelle %1 wird von einem anderen Programm benutzt und kann "
                                    "nicht geöffnet werden.")
                         .arg(tableName()));
             throw TableError(QStringLiteral("Die Tabelle %1 kann nicht gesperrt werden: %2")
-                                 .arg(tableName(), sysError(errno)));
+                                 .arg(tableName(), sysError(err)));
         }
         struct stat st;
-        if (::fstat(fd, &st) != 0)
+        if (::fstat(fd, &st) != 0) {
+            const int err = errno;
             throw TableError(QStringLiteral("Die Tabelle %1 kann nicht gelesen werden: %2")
-                                 .arg(tableName(), sysError(errno)));
+                                 .arg(tableName(), sysError(err)));
+        }
         if (!S_ISREG(st.st_mode)) damaged(QStringLiteral("keine Datei."));
         const quint64 size = quint64(st.st_size);
         if (size < 32 + 32 + 1) damaged(QStringLiteral("die Datei ist zu kurz."));
@@ -126,12 +133,51 @@ void Table::Impl::ensureMapped(size_t bytes) {
     if (bytes <= mapLen) return;
     const size_t want = bytes * 2;
     void* p = ::mmap(nullptr, want, PROT_READ, MAP_SHARED, fd, 0);
-    if (p == MAP_FAILED)
+    if (p == MAP_FAILED) {
+        const int err = errno;
         throw TableError(QStringLiteral("Die Tabelle %1 kann nicht vergrössert werden: %2")
-                             .arg(tableName(), sysError(errno)));
+                             .arg(tableName(), sysError(err)));
+    }
     ::munmap(const_cast<char*>(map), mapLen);
     map = static_cast<const char*>(p);
     mapLen = want;
+}
+
+// A shared session writes only while no other session does: its first change takes a write lock
+// on one byte far beyond the records, held until the close. It is an open file description lock, so
+// it refuses a second writer in another process and in this one alike, and it leaves the flock of
+// the open alone (readers still come and go). The session's record count, memo blocks and orders
+// were read at its open: a table that another session changed since then cannot be written without
+// overwriting that change, so it is refused too, until the table is opened again.
+void Table::Impl::takeWriterLock() {
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = WriterLockByte;
+    lock.l_len = 1;
+    int rc;
+    do {
+        rc = ::fcntl(fd, F_OFD_SETLK, &lock);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0) {
+        const int err = errno;
+        if (err == EAGAIN || err == EACCES)
+            throw TableError(
+                QStringLiteral("Die Tabelle %1 wird gerade von einem anderen Programm geändert und "
+                               "kann deshalb nicht geändert werden.")
+                    .arg(tableName()));
+        throw TableError(QStringLiteral("Die Tabelle %1 kann nicht zum Ändern gesperrt werden: %2")
+                             .arg(tableName(), sysError(err)));
+    }
+    if (currentPrint() != trust.openPrint) {
+        lock.l_type = F_UNLCK;
+        ::fcntl(fd, F_OFD_SETLK, &lock);
+        throw TableError(
+            QStringLiteral("Die Tabelle %1 wurde seit dem Öffnen von einem anderen Programm geändert "
+                           "und kann erst nach erneutem Öffnen geändert werden.")
+                .arg(tableName()));
+    }
+    writerLock = true;
 }
 
 void Table::Impl::releaseFiles() {
@@ -143,8 +189,9 @@ void Table::Impl::releaseFiles() {
     heap.clear();
     heap.shrink_to_fit();
     memo.close();
-    if (fd >= 0) io.close(fd); // releases the lock
+    if (fd >= 0) io.close(fd); // releases the locks
     fd = -1;
+    writerLock = false;
 }
 
 void Table::Impl::closeTable(bool signal) {
@@ -168,12 +215,16 @@ void Table::Impl::closeTable(bool signal) {
                         .arg(syncFailure.file, sysError(syncFailure.err));
         syncFailure = {};
         if (wroteSomething) {
-            if (io.fdatasync(fd) != 0 && error.isEmpty())
+            if (io.fdatasync(fd) != 0 && error.isEmpty()) {
+                const int err = errno;
                 error = QStringLiteral("Die Tabelle %1 kann nicht gesichert werden: %2")
-                            .arg(tableName(), sysError(errno));
-            if (memo.fd >= 0 && io.fdatasync(memo.fd) != 0 && error.isEmpty())
+                            .arg(tableName(), sysError(err));
+            }
+            if (memo.fd >= 0 && io.fdatasync(memo.fd) != 0 && error.isEmpty()) {
+                const int err = errno;
                 error = QStringLiteral("Die Memodatei %1 kann nicht gesichert werden: %2")
-                            .arg(displayName(memo.path), sysError(errno));
+                            .arg(displayName(memo.path), sysError(err));
+            }
         }
     }
     releaseFiles();
@@ -208,6 +259,7 @@ Table::~Table() {
         d->closeTable(false);
     } catch (...) {
         // Destructors never throw; the .MDX is rebuilt at the next open.
+        plat::verschluckt("Die Tabelle wurde beim Aufräumen geschlossen");
     }
 }
 
@@ -263,6 +315,7 @@ void Table::open(OpenMode mode) {
         try {
             d->filter = d->compiled(d->filterText);
         } catch (const TableError&) {
+            plat::verschluckt("Der Filter passt nicht mehr zur Tabelle und wurde entfernt");
             d->filterText.clear();
         }
     }
@@ -311,12 +364,16 @@ void Table::flush() {
 
 void Table::sync() {
     if (!d->open || d->mode == OpenMode::ReadOnly) return;
-    if (d->io.fdatasync(d->fd) != 0)
+    if (d->io.fdatasync(d->fd) != 0) {
+        const int err = errno;
         throw TableError(QStringLiteral("Die Tabelle %1 kann nicht gesichert werden: %2")
-                             .arg(d->tableName(), sysError(errno)));
-    if (d->memo.fd >= 0 && d->io.fdatasync(d->memo.fd) != 0)
+                             .arg(d->tableName(), sysError(err)));
+    }
+    if (d->memo.fd >= 0 && d->io.fdatasync(d->memo.fd) != 0) {
+        const int err = errno;
         throw TableError(QStringLiteral("Die Memodatei %1 kann nicht gesichert werden: %2")
-                             .arg(displayName(d->memo.path), sysError(errno)));
+                             .arg(displayName(d->memo.path), sysError(err)));
+    }
 }
 
 // ============================================================================================

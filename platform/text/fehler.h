@@ -25,6 +25,11 @@ inline QString grund(const std::exception& e) {
     return QString::fromLocal8Bit(e.what());
 }
 
+// Where a failure is swallowed on purpose (a destructor, the clean-up after another error), it still
+// leaves a trace: one line on stderr, "<wobei>: <the German message>". Call it only inside a catch
+// block, so that the catch stays one line; it never throws.
+void verschluckt(const char* wobei) noexcept;
+
 // What a layer without windows hands its caller to show when its work went on or ended without an
 // exception: the start-up's messages, the warnings of a repair. The caller shows them in this
 // order (ui::zeigen).

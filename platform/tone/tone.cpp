@@ -2,6 +2,8 @@
 
 #include <alsa/asoundlib.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -51,10 +53,11 @@ struct PcmCloser {
     }
 };
 
-// Opens the device; returns 0 or the negative ALSA error.
+// Opens the device; returns 0 or the negative ALSA error. Nonblocking: a device that another program
+// holds is refused at once, and no later call waits on the device (see playNow).
 int openDevice(const std::string& name, PcmCloser& holder) {
     silenceOnce();
-    return snd_pcm_open(&holder.pcm, name.c_str(), SND_PCM_STREAM_PLAYBACK, 0);
+    return snd_pcm_open(&holder.pcm, name.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
 }
 
 } // namespace
@@ -101,16 +104,27 @@ bool deviceAvailable(std::string* reason) {
 namespace {
 
 std::function<void()> g_beforePlay;
+std::atomic<bool> g_stalled{false};
 
-// Plays one buffer on the calling thread and returns when the device has played it.
+// A device that takes no sample for this long has stalled: the tone is given up and reported.
+constexpr auto StallLimit = std::chrono::seconds(2);
+// How long one wait for the device lasts before the stop request is looked at again.
+constexpr int WaitSliceMs = 20;
+
+// Plays one buffer on the calling thread and returns when the device has played it, when the
+// device stalled (reported), or soon after *stop is set (the rest is dropped, nothing reported).
+// The device is open in nonblocking mode, so that no call into ALSA can hold the thread for
+// longer than a slice: a stalled card never keeps a player's owner from ending it.
 void playNow(const void* buffer, std::int32_t samples, std::int32_t rate, std::int32_t bytes,
-             const std::string& name) {
+             const std::string& name, const std::atomic<bool>* stop) {
+    const auto stopped = [stop] { return stop != nullptr && stop->load(); };
     std::function<void()> hook;
     {
         std::lock_guard<std::mutex> lock(g_mutex);
         hook = g_beforePlay;
     }
     if (hook) hook();
+    if (stopped()) return;
 
     PcmCloser holder;
     int rc = openDevice(name, holder);
@@ -128,11 +142,25 @@ void playNow(const void* buffer, std::int32_t samples, std::int32_t rate, std::i
         return;
     }
 
+    // Closing the device (PcmCloser) drops whatever it still holds: every early return below
+    // silences the tone at once.
     const auto* p = static_cast<const unsigned char*>(buffer);
     snd_pcm_uframes_t left = static_cast<snd_pcm_uframes_t>(samples);
+    auto progress = std::chrono::steady_clock::now();
     while (left > 0) {
-        snd_pcm_sframes_t written = snd_pcm_writei(holder.pcm, p, left);
-        if (written == -EAGAIN) continue;
+        if (stopped()) return;
+        snd_pcm_sframes_t written = g_stalled ? -EAGAIN : snd_pcm_writei(holder.pcm, p, left);
+        if (written == -EAGAIN) {
+            if (std::chrono::steady_clock::now() - progress > StallLimit) {
+                report("Das Tonausgabegerät antwortet nicht: der Ton wurde abgebrochen.");
+                return;
+            }
+            if (g_stalled)
+                std::this_thread::sleep_for(std::chrono::milliseconds(WaitSliceMs));
+            else
+                snd_pcm_wait(holder.pcm, WaitSliceMs);
+            continue;
+        }
         if (written < 0) {
             // An underrun or a suspend is recoverable; anything else ends this tone.
             written = snd_pcm_recover(holder.pcm, static_cast<int>(written), 1);
@@ -144,9 +172,23 @@ void playNow(const void* buffer, std::int32_t samples, std::int32_t rate, std::i
         }
         left -= static_cast<snd_pcm_uframes_t>(written);
         p += static_cast<std::size_t>(written) * static_cast<std::size_t>(bytes);
+        progress = std::chrono::steady_clock::now();
     }
-    // Blocks until every queued sample has been played: the caller frees the buffer afterwards.
-    rc = snd_pcm_drain(holder.pcm);
+    // In nonblocking mode the drain returns -EAGAIN while samples are still playing; the state
+    // tells when the last one was played. A device that never gets there has taken every sample
+    // all the same: after the tone's own length and the stall limit it is closed without a word.
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::milliseconds(1000LL * samples / std::max(rate, 1)) + StallLimit;
+    rc = g_stalled ? -EAGAIN : snd_pcm_drain(holder.pcm);
+    while (rc == -EAGAIN) {
+        if (!g_stalled) {
+            const snd_pcm_state_t state = snd_pcm_state(holder.pcm);
+            if (state != SND_PCM_STATE_RUNNING && state != SND_PCM_STATE_DRAINING) return;
+        }
+        if (stopped() || std::chrono::steady_clock::now() > deadline) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(WaitSliceMs / 2));
+        rc = g_stalled ? -EAGAIN : snd_pcm_drain(holder.pcm);
+    }
     if (rc < 0) report(reasonText("Der Ton konnte nicht ausgegeben werden", rc));
 }
 
@@ -162,7 +204,7 @@ void SOUNDOUT(const void* buffer, std::int32_t samples) {
         bytes = g_bytes;
         name = g_device;
     }
-    playNow(buffer, samples, rate, bytes, name);
+    playNow(buffer, samples, rate, bytes, name, nullptr);
 }
 
 void setBeforePlay(std::function<void()> hook) {
@@ -170,8 +212,12 @@ void setBeforePlay(std::function<void()> hook) {
     g_beforePlay = std::move(hook);
 }
 
-// Shared by the player and its thread: should a device hang in its drain, the player's owner
-// goes on without it and the thread ends on its own later.
+void setStalled(bool on) {
+    g_stalled = on;
+}
+
+// The player's thread, owned by it: the destructor stops and joins it, so nothing of the player
+// (nor the error handler) runs once the destructor has returned.
 struct Player::State {
     struct Buffer {
         std::vector<unsigned char> data;
@@ -187,7 +233,9 @@ struct Player::State {
     std::deque<Buffer> queue;
     bool playing = false;
     bool stop = false;
-    bool finished = false;
+    // Read by the playing buffer between its waits for the device, without the mutex.
+    std::atomic<bool> abort{false};
+    std::thread thread;
 
     void run() {
         std::unique_lock<std::mutex> lock(mutex);
@@ -198,26 +246,27 @@ struct Player::State {
             queue.pop_front();
             playing = true;
             lock.unlock();
-            playNow(b.data.data(), b.samples, b.rate, b.bytes, b.device);
+            playNow(b.data.data(), b.samples, b.rate, b.bytes, b.device, &abort);
             lock.lock();
             playing = false;
             changed.notify_all();
         }
-        finished = true;
-        changed.notify_all();
     }
 };
 
-Player::Player() : m_state(std::make_shared<State>()) {
-    std::thread([state = m_state] { state->run(); }).detach();
+Player::Player() : m_state(std::make_unique<State>()) {
+    m_state->thread = std::thread([state = m_state.get()] { state->run(); });
 }
 
 Player::~Player() {
-    std::unique_lock<std::mutex> lock(m_state->mutex);
-    m_state->queue.clear();
-    m_state->stop = true;
+    {
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        m_state->queue.clear();
+        m_state->stop = true;
+    }
+    m_state->abort = true;
     m_state->changed.notify_all();
-    m_state->changed.wait_for(lock, std::chrono::seconds(1), [this] { return m_state->finished; });
+    m_state->thread.join();
 }
 
 void Player::play(const void* buffer, std::int32_t samples) {

@@ -16,7 +16,8 @@ std::int32_t SOUNDSETRATE(std::int32_t rate);
 std::int32_t SOUNDSETBYTES(std::int32_t bytes);
 // Plays `samples` mono samples from buffer at the set rate and width and returns only when the
 // device has played them, so the caller may free the buffer at once. A count <= 0 plays nothing.
-// Failures go to the error handler, then the call returns; nothing is thrown.
+// Failures go to the error handler, then the call returns; nothing is thrown. A device that takes
+// no sample for two seconds has stalled: the tone is given up and that is reported too.
 void SOUNDOUT(const void* buffer, std::int32_t samples);
 
 // The ALSA device the calls play on; "default" unless set. "null" discards the samples,
@@ -39,7 +40,8 @@ bool deviceAvailable(std::string* reason = nullptr);
 class Player {
 public:
     Player();
-    // Waits for the buffer playing now (at most about a second) and drops those still queued.
+    // Drops the queued buffers, cuts the one playing short and returns once the thread has ended:
+    // afterwards nothing of the player runs, also when the device had stalled.
     ~Player();
     Player(const Player&) = delete;
     Player& operator=(const Player&) = delete;
@@ -52,10 +54,12 @@ public:
 
 private:
     struct State;
-    std::shared_ptr<State> m_state;
+    std::unique_ptr<State> m_state;
 };
 
 // Test hook: called on the playing thread just before a buffer goes to the device (nullptr: none).
 void setBeforePlay(std::function<void()> hook);
+// Test hook: while on, every device takes no samples, as a sound card whose clock has stopped.
+void setStalled(bool on);
 
 } // namespace port

@@ -1,9 +1,9 @@
 #pragma once
 // Small helpers of the capture station's tests.
 #include "capture/zeitspeicher.h"
+#include "tests/common/testutil.h"
 
 #include <QDate>
-#include <QFile>
 #include <QString>
 
 namespace testhelfer {
@@ -12,18 +12,6 @@ namespace testhelfer {
 inline erfassung::DatumZeit dz(int y, int mo, int d, int h, int mi, int s, int ms) {
     return static_cast<double>(QDate(1899, 12, 30).daysTo(QDate(y, mo, d))) +
            static_cast<double>(((h * 60 + mi) * 60 + s) * 1000 + ms) / 86400000.0;
-}
-
-inline QByteArray lesen(const QString& pfad) {
-    QFile f(pfad);
-    if (!f.open(QIODevice::ReadOnly)) return QByteArray("<fehlt>");
-    return f.readAll();
-}
-
-inline void schreiben(const QString& pfad, const QByteArray& inhalt) {
-    QFile f(pfad);
-    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    f.write(inhalt);
 }
 
 } // namespace testhelfer

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -34,7 +35,7 @@
 
 using erfassung::DatumZeit;
 using testhelfer::dz;
-using testhelfer::lesen;
+using testutil::dateiInhalt;
 
 namespace {
 
@@ -61,6 +62,7 @@ protected:
     void TearDown() override {
         fenster.reset();
         port::setBeforePlay(nullptr);
+        port::setStalled(false);
         ui::setInterceptor(nullptr);
         port::setDevice("default");
         QDir::setCurrent(alterOrt);
@@ -105,8 +107,8 @@ protected:
                 ADD_FAILURE() << "no question box was shown";
         });
     }
-    QByteArray laufzeiten() const { return lesen(daten.filePath(QStringLiteral("Laufzeiten.tx$"))); }
-    QByteArray startzeiten() const { return lesen(daten.filePath(QStringLiteral("Startzeiten.tx$"))); }
+    QByteArray laufzeiten() const { return dateiInhalt(daten.filePath(QStringLiteral("Laufzeiten.tx$"))); }
+    QByteArray startzeiten() const { return dateiInhalt(daten.filePath(QStringLiteral("Startzeiten.tx$"))); }
     QStringList boxTexte() const {
         QStringList l;
         for (const Box& b : boxen)
@@ -142,8 +144,8 @@ TEST_F(FensterTest, StartsInAnEmptyDirectory) {
 // The start-up reports a bad line of Startzeiten.tx$ in a box; the operator takes a few seconds to
 // read it while the take-over timer keeps ticking underneath.
 TEST_F(FensterTest, StartUpErrorBoxLeftOpenWhileTheTimerTicks) {
-    testhelfer::schreiben(daten.filePath(QStringLiteral("Startzeiten.tx$")),
-                          "Startzeit;09:00:00:000;Kategorie A\r\nStartzeit;xx:00:00:000;Kategorie B\r\n");
+    testutil::dateiSchreiben(daten.filePath(QStringLiteral("Startzeiten.tx$")),
+                             "Startzeit;09:00:00:000;Kategorie A\r\nStartzeit;xx:00:00:000;Kategorie B\r\n");
     ui::setInterceptor([this](ui::Kind k, const QString& text, ui::Buttons) {
         boxen.push_back({k, text});
         QTest::qWait(1500);
@@ -253,9 +255,9 @@ TEST_F(FensterTest, StartSignalsFinishesAndExportGiveTheDocumentedFiles) {
     uhr = dz(2024, 5, 18, 12, 0, 0, 0);
     QTest::mouseClick(f.btZeitenSpeichern, Qt::LeftButton);
     EXPECT_TRUE(boxen.empty()) << boxTexte().join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(lesen(ziel), erwartet);
-    EXPECT_EQ(lesen(daten.filePath(QStringLiteral("BACKUP_45430") + QLocale().decimalPoint() +
-                                   QStringLiteral("50000_Lauf1.txt"))),
+    EXPECT_EQ(dateiInhalt(ziel), erwartet);
+    EXPECT_EQ(dateiInhalt(daten.filePath(QStringLiteral("BACKUP_45430") + QLocale().decimalPoint() +
+                                         QStringLiteral("50000_Lauf1.txt"))),
               erwartet);
     EXPECT_EQ(laufzeiten(), QByteArray());
     EXPECT_EQ(f.lbZeitfileSave->text(), QDir::toNativeSeparators(ziel));
@@ -273,7 +275,7 @@ TEST_F(FensterTest, StartSignalsFinishesAndExportGiveTheDocumentedFiles) {
     // A second export holds only what came after the first.
     f.SpeichernDialog = [&] { return ziele.filePath(QStringLiteral("Lauf2.txt")); };
     QTest::mouseClick(f.btZeitenSpeichern, Qt::LeftButton);
-    EXPECT_EQ(lesen(ziele.filePath(QStringLiteral("Lauf2.txt"))), QByteArray("56;12:01:00:000\r\n"));
+    EXPECT_EQ(dateiInhalt(ziele.filePath(QStringLiteral("Lauf2.txt"))), QByteArray("56;12:01:00:000\r\n"));
 }
 
 TEST_F(FensterTest, RestartRebuildsTheStartTableSoRunTimesStayTheSame) {
@@ -381,7 +383,7 @@ TEST_F(FensterTest, InitialisingBacksUpUnexportedTimesAndEmptiesEverything) {
     EXPECT_EQ(boxen[2].kind, ui::Kind::Information);
     const QString backup = f.Speicher().backupPfad(QStringLiteral("Laufzeiten.txt"), uhr);
     EXPECT_TRUE(boxen[2].text.contains(QDir::toNativeSeparators(backup)));
-    EXPECT_EQ(lesen(backup), vorher);
+    EXPECT_EQ(dateiInhalt(backup), vorher);
     EXPECT_EQ(laufzeiten(), QByteArray());
     EXPECT_EQ(startzeiten(), QByteArray());
     EXPECT_EQ(f.Speicher().AnzahlStarts(), 0);
@@ -455,6 +457,36 @@ TEST_F(FensterTest, TwoQuickFinishesGetTimesAsFarApartAsTheKeyPresses) {
     EXPECT_LT(abstand, 45) << "the second finish's time waited for the first tone";
     EXPECT_EQ(toene.load(), 2) << "every finish is confirmed by its tone";
     EXPECT_TRUE(beimErstenTon.startsWith("1;")) << "the line is on disk before its tone";
+}
+
+// The sound card stalls during a race: the first finish's tone is given up after two seconds and
+// reported, the second one waits on the card when the operator closes the station. Closing waits
+// for nothing, the player's thread ends with the window, and the report queued for the window
+// before it went finds no window.
+TEST_F(FensterTest, ClosingWhileTheToneStallsLeavesNoThreadAndNoLateCall) {
+    std::atomic<int> toene{0};
+    std::atomic<int> spieler{0}; // the playing thread
+    port::setBeforePlay([&] {
+        spieler = testutil::threadKennung();
+        ++toene;
+    });
+    port::setStalled(true);
+    TFormZeiterfassung& f = starten();
+    ASSERT_TRUE(f.cbSignal->isChecked());
+    for (const char* nummer : {"1", "2"}) {
+        QTest::keyClicks(f.edStartnummer, QString::fromLatin1(nummer));
+        QTest::keyClick(f.edStartnummer, Qt::Key_Return);
+    }
+    // No event is handled from here on until the window is gone: the note stays queued.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2300));
+    ASSERT_EQ(toene.load(), 2) << "the first tone was not given up";
+    QElapsedTimer dauer;
+    dauer.start();
+    fenster.reset();
+    EXPECT_LT(dauer.elapsed(), 500) << "closing waited for the stalled card";
+    EXPECT_TRUE(testutil::threadBeendet(spieler)) << "the player's thread outlived the window";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dateiInhalt(daten.filePath(QStringLiteral("Laufzeiten.tx$"))).count('\n'), 2);
 }
 
 // The operator closes the station while the disk refuses two lines, and leaves the question open
@@ -569,14 +601,14 @@ TEST_F(FensterTest, WorkingFileDeletedOrReplacedDuringTheRaceGetsEveryLineBack) 
 
     // Replaced between two finishes: the check of the next second notices it.
     const QString fremd = daten.filePath(QStringLiteral("fremd.txt"));
-    testhelfer::schreiben(fremd, "alt;08:00:00:000\r\n");
+    testutil::dateiSchreiben(fremd, "alt;08:00:00:000\r\n");
     ASSERT_EQ(::rename(QFile::encodeName(fremd).constData(), QFile::encodeName(lauf).constData()), 0);
     f.TimerStartuebernahmeTimer();
     EXPECT_EQ(laufzeiten(), bestaetigt);
     const QStringList beiseite =
         QDir(daten.path()).entryList({QStringLiteral("Laufzeiten_ersetzt_*.txt")}, QDir::Files);
     ASSERT_EQ(beiseite.size(), 1);
-    EXPECT_EQ(lesen(daten.filePath(beiseite.first())), QByteArray("alt;08:00:00:000\r\n"));
+    EXPECT_EQ(dateiInhalt(daten.filePath(beiseite.first())), QByteArray("alt;08:00:00:000\r\n"));
     EXPECT_TRUE(f.lbSchreibwarnung->text().contains(QStringLiteral("durch eine andere Datei ersetzt")));
     EXPECT_TRUE(f.lbSchreibwarnung->text().contains(beiseite.first()));
     einlauf(dz(2024, 5, 18, 10, 0, 3, 0), QStringLiteral("4"));
@@ -599,7 +631,7 @@ TEST_F(FensterTest, WorkingFileDeletedOrReplacedDuringTheRaceGetsEveryLineBack) 
     const QString ziel = ziele.filePath(QStringLiteral("Lauf1.txt"));
     f.SpeichernDialog = [&] { return ziel; };
     QTest::mouseClick(f.btZeitenSpeichern, Qt::LeftButton);
-    EXPECT_EQ(lesen(ziel), bestaetigt);
+    EXPECT_EQ(dateiInhalt(ziel), bestaetigt);
     EXPECT_EQ(laufzeiten(), QByteArray());
 }
 
@@ -608,7 +640,7 @@ TEST_F(FensterTest, WorkingFileDeletedOrReplacedDuringTheRaceGetsEveryLineBack) 
 // has ended, here by a kill.
 TEST_F(FensterTest, ASecondStationOnTheSameDirectoryIsRefusedBeforeItTouchesAFile) {
     const QString lauf = daten.filePath(QStringLiteral("Laufzeiten.tx$"));
-    testhelfer::schreiben(lauf, "1;10:00:00:000\r\n");
+    testutil::dateiSchreiben(lauf, "1;10:00:00:000\r\n");
     QProcess erste;
     erste.setWorkingDirectory(daten.path());
     QProcessEnvironment umgebung = QProcessEnvironment::systemEnvironment();
@@ -631,7 +663,7 @@ TEST_F(FensterTest, ASecondStationOnTheSameDirectoryIsRefusedBeforeItTouchesAFil
                          .arg(st.st_size)
                          .arg(st.st_mtim.tv_sec)
                          .arg(st.st_mtim.tv_nsec)
-                         .arg(QString::fromLatin1(lesen(fi.filePath()).toHex())));
+                         .arg(QString::fromLatin1(dateiInhalt(fi.filePath()).toHex())));
         }
         return s;
     };
@@ -846,7 +878,7 @@ TEST_F(FensterTest, TableReplacementChangesTheThreeParticipantFilesAllOrNone) {
     }
     std::vector<QByteArray> vorher;
     for (const char* endung : {"DBF", "DBT", "MDX"})
-        vorher.push_back(lesen(daten.filePath(QStringLiteral("Teilnehmer.") + QLatin1String(endung))));
+        vorher.push_back(dateiInhalt(daten.filePath(QStringLiteral("Teilnehmer.") + QLatin1String(endung))));
     ASSERT_EQ(::chmod(QFile::encodeName(daten.filePath(QStringLiteral("Teilnehmer.MDX"))).constData(), 0444),
               0);
 
@@ -861,7 +893,8 @@ TEST_F(FensterTest, TableReplacementChangesTheThreeParticipantFilesAllOrNone) {
         << boxen[0].text.toStdString();
     int i = 0;
     for (const char* endung : {"DBF", "DBT", "MDX"})
-        EXPECT_EQ(lesen(daten.filePath(QStringLiteral("Teilnehmer.") + QLatin1String(endung))), vorher[i++])
+        EXPECT_EQ(dateiInhalt(daten.filePath(QStringLiteral("Teilnehmer.") + QLatin1String(endung))),
+                  vorher[i++])
             << endung << " was replaced alone";
     EXPECT_EQ(f.lbTeilnehmerzahl->text(), QStringLiteral("2 Teilnehmer"));
     EXPECT_TRUE(QDir(daten.path()).entryList({QStringLiteral("*~")}, QDir::Files | QDir::Hidden).isEmpty())

@@ -91,7 +91,7 @@ TEST(Kill, EveryAcknowledgedFinishIsOnDiskInOrderExactlyOnce) {
         }
     }
 
-    const QByteArray inhalt = testhelfer::lesen(dir.filePath(QStringLiteral("Laufzeiten.tx$")));
+    const QByteArray inhalt = testutil::dateiInhalt(dir.filePath(QStringLiteral("Laufzeiten.tx$")));
     ASSERT_TRUE(inhalt.isEmpty() || inhalt.endsWith("\r\n"));
     const QRegularExpression form(QStringLiteral("^(\\d+);\\d\\d:\\d\\d:\\d\\d:\\d\\d\\d$"));
     int vorige = 0;

@@ -13,7 +13,7 @@
 
 using erfassung::DateiZugriff;
 using erfassung::ZeitDatei;
-using testhelfer::lesen;
+using testutil::dateiInhalt;
 
 namespace {
 
@@ -60,15 +60,15 @@ protected:
 };
 
 TEST_F(ZeitDateiTest, LinesAreAppendedInWindows1252WithCrLfAndSynced) {
-    testhelfer::schreiben(pfad(), "Startzeit;09:30:00:125;Kategorie A/D\r\n");
+    testutil::dateiSchreiben(pfad(), "Startzeit;09:30:00:125;Kategorie A/D\r\n");
     Stoerung s;
     ZeitDatei d(pfad());
     d.setZugriff(s.zugriff());
     ASSERT_TRUE(d.oeffnen());
     EXPECT_TRUE(d.schreiben(QStringLiteral("23;10:02:45:830")));
     EXPECT_TRUE(d.schreiben(QStringLiteral("Startzeit;10:03:00:000;Kategorie Ä")));
-    EXPECT_EQ(lesen(pfad()), QByteArray("Startzeit;09:30:00:125;Kategorie A/D\r\n23;10:02:45:830\r\n"
-                                        "Startzeit;10:03:00:000;Kategorie \xC4\r\n"));
+    EXPECT_EQ(dateiInhalt(pfad()), QByteArray("Startzeit;09:30:00:125;Kategorie A/D\r\n23;10:02:45:830\r\n"
+                                              "Startzeit;10:03:00:000;Kategorie \xC4\r\n"));
     EXPECT_EQ(s.syncs, 2) << "every line is synced on its own";
     EXPECT_EQ(s.writes, 2) << "one write per line";
 }
@@ -77,7 +77,7 @@ TEST_F(ZeitDateiTest, MissingFileIsCreatedEmpty) {
     ZeitDatei d(pfad());
     ASSERT_TRUE(d.oeffnen());
     EXPECT_TRUE(QFileInfo::exists(pfad()));
-    EXPECT_EQ(lesen(pfad()), QByteArray());
+    EXPECT_EQ(dateiInhalt(pfad()), QByteArray());
 }
 
 // A failed write, a write that stops half-way and a failed sync: each time the line stays in memory,
@@ -115,7 +115,7 @@ TEST_F(ZeitDateiTest, FailedLinesWaitInOrderAndReachTheDiskExactlyOnce) {
         EXPECT_EQ(d.wartend(), 0);
         EXPECT_TRUE(d.fehler().isEmpty());
         EXPECT_TRUE(d.schreiben(QStringLiteral("4;10:00:03:000")));
-        EXPECT_EQ(lesen(pfad()),
+        EXPECT_EQ(dateiInhalt(pfad()),
                   QByteArray("1;10:00:00:000\r\n2;10:00:01:000\r\n3;10:00:02:000\r\n4;10:00:03:000\r\n"));
     }
 }
@@ -128,7 +128,7 @@ TEST_F(ZeitDateiTest, UnopenableFileKeepsLinesUntilItCanBeOpened) {
     EXPECT_EQ(d.wartend(), 1);
     ASSERT_TRUE(QDir().mkpath(sub));
     EXPECT_TRUE(d.nachholen());
-    EXPECT_EQ(lesen(sub + QStringLiteral("/Laufzeiten.tx$")), QByteArray("7;11:00:00:000\r\n"));
+    EXPECT_EQ(dateiInhalt(sub + QStringLiteral("/Laufzeiten.tx$")), QByteArray("7;11:00:00:000\r\n"));
 }
 
 // During a race something outside deletes the file, puts another in its place or cuts it. The
@@ -138,7 +138,7 @@ TEST_F(ZeitDateiTest, UnopenableFileKeepsLinesUntilItCanBeOpened) {
 TEST_F(ZeitDateiTest, FileChangedFromOutsideGetsEveryLineBackInOrderOnce) {
     const auto ersetzen = [this](const QByteArray& inhalt) {
         const QString neu = dir.filePath(QStringLiteral("neu.txt"));
-        testhelfer::schreiben(neu, inhalt);
+        testutil::dateiSchreiben(neu, inhalt);
         ASSERT_TRUE(::rename(QFile::encodeName(neu).constData(), QFile::encodeName(pfad()).constData()) == 0);
     };
     struct Fall {
@@ -163,7 +163,7 @@ TEST_F(ZeitDateiTest, FileChangedFromOutsideGetsEveryLineBackInOrderOnce) {
          [&] { ASSERT_TRUE(::truncate(QFile::encodeName(pfad()).constData(), 20) == 0); },
          "von aussen gekürzt",
          {}},
-        {"overwritten in place", [&] { testhelfer::schreiben(pfad(), "x\r\n"); }, "von aussen gekürzt",
+        {"overwritten in place", [&] { testutil::dateiSchreiben(pfad(), "x\r\n"); }, "von aussen gekürzt",
          "x\r\n"},
     };
     for (const Fall& fall : faelle) {
@@ -173,7 +173,7 @@ TEST_F(ZeitDateiTest, FileChangedFromOutsideGetsEveryLineBackInOrderOnce) {
                          << (durchPruefen ? ", noticed by the check" : ", noticed by the next line"));
             for (const QString& f : QDir(dir.path()).entryList(QDir::Files))
                 QFile::remove(dir.filePath(f));
-            testhelfer::schreiben(pfad(), "0;09:00:00:000\r\n");
+            testutil::dateiSchreiben(pfad(), "0;09:00:00:000\r\n");
             ZeitDatei d(pfad(), QStringLiteral("seit dem letzten Export"));
             ASSERT_TRUE(d.oeffnen());
             ASSERT_TRUE(d.schreiben(QStringLiteral("1;10:00:00:000")));
@@ -183,11 +183,11 @@ TEST_F(ZeitDateiTest, FileChangedFromOutsideGetsEveryLineBackInOrderOnce) {
             EXPECT_TRUE(d.vorfall().isEmpty());
             if (durchPruefen) {
                 ASSERT_TRUE(d.pruefen());
-                EXPECT_EQ(lesen(pfad()), bisher);
+                EXPECT_EQ(dateiInhalt(pfad()), bisher);
             }
             ASSERT_TRUE(d.schreiben(QStringLiteral("3;10:00:02:000")));
             ASSERT_TRUE(d.schreiben(QStringLiteral("4;10:00:03:000")));
-            EXPECT_EQ(lesen(pfad()), bisher + "3;10:00:02:000\r\n4;10:00:03:000\r\n");
+            EXPECT_EQ(dateiInhalt(pfad()), bisher + "3;10:00:02:000\r\n4;10:00:03:000\r\n");
             EXPECT_TRUE(d.vorfall().startsWith(QStringLiteral("Laufzeiten.tx$ wurde während des Laufs ")) &&
                         d.vorfall().contains(QString::fromUtf8(fall.vorfall)))
                 << d.vorfall().toStdString();
@@ -201,12 +201,12 @@ TEST_F(ZeitDateiTest, FileChangedFromOutsideGetsEveryLineBackInOrderOnce) {
                 EXPECT_TRUE(beiseite.isEmpty()) << beiseite.join(QLatin1Char(' ')).toStdString();
             } else {
                 ASSERT_EQ(beiseite.size(), 1);
-                EXPECT_EQ(lesen(dir.filePath(beiseite.first())), fall.beiseite);
+                EXPECT_EQ(dateiInhalt(dir.filePath(beiseite.first())), fall.beiseite);
                 EXPECT_TRUE(d.vorfall().contains(beiseite.first()));
             }
             // A file moved away keeps what it held: no line of the station goes after it.
             if (QFileInfo::exists(dir.filePath(QStringLiteral("weg.txt")))) {
-                EXPECT_EQ(lesen(dir.filePath(QStringLiteral("weg.txt"))), bisher);
+                EXPECT_EQ(dateiInhalt(dir.filePath(QStringLiteral("weg.txt"))), bisher);
             }
             d.vorfallQuittieren();
             EXPECT_TRUE(d.vorfall().isEmpty());
@@ -215,7 +215,7 @@ TEST_F(ZeitDateiTest, FileChangedFromOutsideGetsEveryLineBackInOrderOnce) {
             ASSERT_TRUE(d.schreiben(QStringLiteral("5;10:00:04:000")));
             ASSERT_TRUE(QFile::remove(pfad()));
             ASSERT_TRUE(d.pruefen());
-            EXPECT_EQ(lesen(pfad()), QByteArray("5;10:00:04:000\r\n"));
+            EXPECT_EQ(dateiInhalt(pfad()), QByteArray("5;10:00:04:000\r\n"));
         }
     }
 }
@@ -233,17 +233,17 @@ TEST_F(ZeitDateiTest, FileDeletedWhileTheDiskRefusesComesBackWithTheRetry) {
     ASSERT_TRUE(QFile::remove(pfad()));
     EXPECT_TRUE(d.nachholen());
     EXPECT_TRUE(d.schreiben(QStringLiteral("3;10:00:02:000")));
-    EXPECT_EQ(lesen(pfad()), QByteArray("1;10:00:00:000\r\n2;10:00:01:000\r\n3;10:00:02:000\r\n"));
+    EXPECT_EQ(dateiInhalt(pfad()), QByteArray("1;10:00:00:000\r\n2;10:00:01:000\r\n3;10:00:02:000\r\n"));
     EXPECT_TRUE(d.vorfall().contains(QStringLiteral("gelöscht")));
 }
 
 TEST_F(ZeitDateiTest, TornLastLineIsEndedBeforeTheNextLine) {
-    testhelfer::schreiben(pfad(), "23;10:02:45:830\r\n24;10:0");
+    testutil::dateiSchreiben(pfad(), "23;10:02:45:830\r\n24;10:0");
     ZeitDatei d(pfad());
     ASSERT_TRUE(d.oeffnen());
     ASSERT_TRUE(d.schreiben(QStringLiteral("25;10:05:00:000")));
     ASSERT_TRUE(d.schreiben(QStringLiteral("26;10:06:00:000")));
-    EXPECT_EQ(lesen(pfad()),
+    EXPECT_EQ(dateiInhalt(pfad()),
               QByteArray("23;10:02:45:830\r\n24;10:0\r\n25;10:05:00:000\r\n26;10:06:00:000\r\n"));
 }
 
@@ -257,9 +257,9 @@ TEST_F(ZeitDateiTest, EmptyingDropsContentAndWaitingLines) {
     ASSERT_FALSE(d.schreiben(QStringLiteral("2;10:00:01:000")));
     ASSERT_TRUE(d.leeren());
     EXPECT_EQ(d.wartend(), 0);
-    EXPECT_EQ(lesen(pfad()), QByteArray());
+    EXPECT_EQ(dateiInhalt(pfad()), QByteArray());
     ASSERT_TRUE(d.schreiben(QStringLiteral("3;10:00:02:000")));
-    EXPECT_EQ(lesen(pfad()), QByteArray("3;10:00:02:000\r\n"));
+    EXPECT_EQ(dateiInhalt(pfad()), QByteArray("3;10:00:02:000\r\n"));
 }
 
 } // namespace

@@ -16,7 +16,7 @@
 using erfassung::DatumZeit;
 using erfassung::Zeitspeicher;
 using testhelfer::dz;
-using testhelfer::lesen;
+using testutil::dateiInhalt;
 
 namespace {
 
@@ -80,8 +80,8 @@ TEST(Hilfen, ListSplitting) {
 TEST_F(ZeitspeicherTest, StartUpCreatesBothFilesEmpty) {
     Zeitspeicher z(dir.path());
     EXPECT_TRUE(z.starten(heute0930).isEmpty());
-    EXPECT_EQ(lesen(datei("Laufzeiten.tx$")), QByteArray());
-    EXPECT_EQ(lesen(datei("Startzeiten.tx$")), QByteArray());
+    EXPECT_EQ(dateiInhalt(datei("Laufzeiten.tx$")), QByteArray());
+    EXPECT_EQ(dateiInhalt(datei("Startzeiten.tx$")), QByteArray());
     EXPECT_EQ(z.AnzahlStarts(), 0);
 }
 
@@ -97,8 +97,8 @@ TEST_F(ZeitspeicherTest, TakeOverWritesCategoryLineFirstToBothFilesAndStoresVali
                                 "Startzeit;09:30:00:125;Teilnehmer 23/56\r\n"
                                 "Startzeit;09:31:12:004;Kategorie A//D/ABCD\r\n"
                                 "Startzeit;09:31:12:004;Teilnehmer 123456/7\r\n";
-    EXPECT_EQ(lesen(datei("Laufzeiten.tx$")), erwartet);
-    EXPECT_EQ(lesen(datei("Startzeiten.tx$")), erwartet);
+    EXPECT_EQ(dateiInhalt(datei("Laufzeiten.tx$")), erwartet);
+    EXPECT_EQ(dateiInhalt(datei("Startzeiten.tx$")), erwartet);
     ASSERT_EQ(z.AnzahlStarts(), 7);
     const QStringList kategorien = {"A", "D", "", "", "A", "D", ""};
     const QStringList nummern = {"", "", "23", "56", "", "", "7"};
@@ -120,17 +120,17 @@ TEST_F(ZeitspeicherTest, FullStartTableStoresNoMoreButStillWritesTheLines) {
     ASSERT_EQ(z.AnzahlStarts(), Zeitspeicher::MaxStarts);
     z.startsignalUebernehmen(heute0930, QStringLiteral("Z"), QString());
     EXPECT_EQ(z.AnzahlStarts(), Zeitspeicher::MaxStarts);
-    EXPECT_TRUE(lesen(datei("Startzeiten.tx$")).endsWith("Startzeit;09:30:00:125;Kategorie Z\r\n"));
+    EXPECT_TRUE(dateiInhalt(datei("Startzeiten.tx$")).endsWith("Startzeit;09:30:00:125;Kategorie Z\r\n"));
 }
 
 TEST_F(ZeitspeicherTest, ReloadRebuildsTheTableAndDatesEachStartBeforeTheRestart) {
-    testhelfer::schreiben(datei("Startzeiten.tx$"), "Startzeit;09:30:00:125;Kategorie A//D\r\n"
-                                                    "\r\n"
-                                                    "  \r\n"
-                                                    "irgendwas anderes\r\n"
-                                                    "Startzeit;09:31:12:004;Teilnehmer 023/123456/56\r\n"
-                                                    "Startzeit;xx:31:12:004;Teilnehmer 99\r\n"
-                                                    "Startzeit;23:50:00:000;Kategorie ABCD/B\r\n");
+    testutil::dateiSchreiben(datei("Startzeiten.tx$"), "Startzeit;09:30:00:125;Kategorie A//D\r\n"
+                                                       "\r\n"
+                                                       "  \r\n"
+                                                       "irgendwas anderes\r\n"
+                                                       "Startzeit;09:31:12:004;Teilnehmer 023/123456/56\r\n"
+                                                       "Startzeit;xx:31:12:004;Teilnehmer 99\r\n"
+                                                       "Startzeit;23:50:00:000;Kategorie ABCD/B\r\n");
     const DatumZeit neustart = dz(2024, 5, 18, 10, 0, 0, 0);
     Zeitspeicher z(dir.path());
     const QStringList fehler = z.starten(neustart);
@@ -148,7 +148,7 @@ TEST_F(ZeitspeicherTest, ReloadRebuildsTheTableAndDatesEachStartBeforeTheRestart
 
     // The file stays open for appending after the reload.
     z.startsignalUebernehmen(neustart, QStringLiteral("C"), QString());
-    EXPECT_TRUE(lesen(datei("Startzeiten.tx$"))
+    EXPECT_TRUE(dateiInhalt(datei("Startzeiten.tx$"))
                     .endsWith("Kategorie ABCD/B\r\nStartzeit;10:00:00:000;Kategorie C\r\n"));
 }
 
@@ -189,17 +189,17 @@ TEST_F(ZeitspeicherTest, ExportCopiesToTargetAndBackupThenEmptiesTheWorkingFile)
     const DatumZeit mittag = dz(2024, 5, 18, 12, 0, 0, 0);
     const auto e = z.exportieren(ziele.filePath(QStringLiteral("Lauf1.txt")), mittag);
     ASSERT_TRUE(e.ok) << e.fehler.toStdString();
-    EXPECT_EQ(lesen(ziele.filePath(QStringLiteral("Lauf1.txt"))), erster);
+    EXPECT_EQ(dateiInhalt(ziele.filePath(QStringLiteral("Lauf1.txt"))), erster);
     const QString backup =
         QStringLiteral("BACKUP_45430") + QLocale().decimalPoint() + QStringLiteral("50000_Lauf1.txt");
     EXPECT_EQ(e.backup, dir.filePath(backup));
-    EXPECT_EQ(lesen(dir.filePath(backup)), erster);
-    EXPECT_EQ(lesen(datei("Laufzeiten.tx$")), QByteArray());
-    EXPECT_EQ(lesen(datei("Startzeiten.tx$")), QByteArray("Startzeit;09:30:00:125;Kategorie A\r\n"));
+    EXPECT_EQ(dateiInhalt(dir.filePath(backup)), erster);
+    EXPECT_EQ(dateiInhalt(datei("Laufzeiten.tx$")), QByteArray());
+    EXPECT_EQ(dateiInhalt(datei("Startzeiten.tx$")), QByteArray("Startzeit;09:30:00:125;Kategorie A\r\n"));
 
     z.einlaufSchreiben(QString(), dz(2024, 5, 18, 12, 5, 0, 0));
     ASSERT_TRUE(z.exportieren(ziele.filePath(QStringLiteral("Lauf2.txt")), mittag).ok);
-    EXPECT_EQ(lesen(ziele.filePath(QStringLiteral("Lauf2.txt"))), QByteArray(";12:05:00:000\r\n"));
+    EXPECT_EQ(dateiInhalt(ziele.filePath(QStringLiteral("Lauf2.txt"))), QByteArray(";12:05:00:000\r\n"));
 }
 
 // An export killed midway (kill -9, power loss) leaves its temporary copies beside the target and
@@ -227,7 +227,7 @@ TEST_F(ZeitspeicherTest, ExportRemovesWhatAKilledExportLeft) {
     EXPECT_EQ(uebrig, (QStringList{QStringLiteral(".Lauf.txt.alt~"), QStringLiteral(".Lauf.txt.neuer~"),
                                    QStringLiteral("Lauf.txt")}));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QLatin1Char('.') + backup + QStringLiteral(".neu~"))));
-    EXPECT_EQ(lesen(ziel), QByteArray("5;09:30:00:125\r\n"));
+    EXPECT_EQ(dateiInhalt(ziel), QByteArray("5;09:30:00:125\r\n"));
 }
 
 TEST_F(ZeitspeicherTest, FailedExportCopyLeavesTheWorkingFileUntouched) {
@@ -237,9 +237,9 @@ TEST_F(ZeitspeicherTest, FailedExportCopyLeavesTheWorkingFileUntouched) {
     const auto e = z.exportieren(dir.filePath(QStringLiteral("fehlt/Lauf.txt")), heute0930);
     EXPECT_FALSE(e.ok);
     EXPECT_TRUE(e.fehler.contains(QStringLiteral("kann nicht nach"))) << e.fehler.toStdString();
-    EXPECT_EQ(lesen(datei("Laufzeiten.tx$")), QByteArray("5;09:30:00:125\r\n"));
+    EXPECT_EQ(dateiInhalt(datei("Laufzeiten.tx$")), QByteArray("5;09:30:00:125\r\n"));
     z.einlaufSchreiben(QStringLiteral("6"), heute0930);
-    EXPECT_EQ(lesen(datei("Laufzeiten.tx$")), QByteArray("5;09:30:00:125\r\n6;09:30:00:125\r\n"));
+    EXPECT_EQ(dateiInhalt(datei("Laufzeiten.tx$")), QByteArray("5;09:30:00:125\r\n6;09:30:00:125\r\n"));
 }
 
 TEST_F(ZeitspeicherTest, ExportIsRefusedWhileLinesWaitInMemory) {
@@ -261,7 +261,7 @@ TEST_F(ZeitspeicherTest, ExportIsRefusedWhileLinesWaitInMemory) {
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("Lauf.txt"))));
     voll = false;
     ASSERT_TRUE(z.exportieren(dir.filePath(QStringLiteral("Lauf.txt")), heute0930).ok);
-    EXPECT_EQ(lesen(dir.filePath(QStringLiteral("Lauf.txt"))), QByteArray("5;09:30:00:125\r\n"));
+    EXPECT_EQ(dateiInhalt(dir.filePath(QStringLiteral("Lauf.txt"))), QByteArray("5;09:30:00:125\r\n"));
 }
 
 TEST_F(ZeitspeicherTest, EmptyingKeepsABackupOfUnexportedLinesFirst) {
@@ -276,7 +276,7 @@ TEST_F(ZeitspeicherTest, EmptyingKeepsABackupOfUnexportedLinesFirst) {
     ASSERT_TRUE(QDir().mkpath(backup + QStringLiteral("/belegt")));
     auto e = z.initialisieren(mittag);
     EXPECT_FALSE(e.ok);
-    EXPECT_EQ(lesen(datei("Laufzeiten.tx$")),
+    EXPECT_EQ(dateiInhalt(datei("Laufzeiten.tx$")),
               QByteArray("Startzeit;09:30:00:125;Kategorie A\r\n5;09:30:00:125\r\n"));
     EXPECT_EQ(z.AnzahlStarts(), 1);
     ASSERT_TRUE(QDir(backup).removeRecursively());
@@ -284,9 +284,9 @@ TEST_F(ZeitspeicherTest, EmptyingKeepsABackupOfUnexportedLinesFirst) {
     e = z.initialisieren(mittag);
     ASSERT_TRUE(e.ok) << e.fehler.toStdString();
     EXPECT_EQ(e.backup, backup);
-    EXPECT_EQ(lesen(backup), QByteArray("Startzeit;09:30:00:125;Kategorie A\r\n5;09:30:00:125\r\n"));
-    EXPECT_EQ(lesen(datei("Laufzeiten.tx$")), QByteArray());
-    EXPECT_EQ(lesen(datei("Startzeiten.tx$")), QByteArray());
+    EXPECT_EQ(dateiInhalt(backup), QByteArray("Startzeit;09:30:00:125;Kategorie A\r\n5;09:30:00:125\r\n"));
+    EXPECT_EQ(dateiInhalt(datei("Laufzeiten.tx$")), QByteArray());
+    EXPECT_EQ(dateiInhalt(datei("Startzeiten.tx$")), QByteArray());
     EXPECT_EQ(z.AnzahlStarts(), 0);
 
     // Nothing unexported: no backup.
@@ -296,11 +296,11 @@ TEST_F(ZeitspeicherTest, EmptyingKeepsABackupOfUnexportedLinesFirst) {
 }
 
 TEST_F(ZeitspeicherTest, FileNamesIgnoreLetterCase) {
-    testhelfer::schreiben(datei("LAUFZEITEN.TX$"), "1;08:00:00:000\r\n");
+    testutil::dateiSchreiben(datei("LAUFZEITEN.TX$"), "1;08:00:00:000\r\n");
     Zeitspeicher z(dir.path());
     z.starten(heute0930);
     z.einlaufSchreiben(QStringLiteral("2"), heute0930);
-    EXPECT_EQ(lesen(datei("LAUFZEITEN.TX$")), QByteArray("1;08:00:00:000\r\n2;09:30:00:125\r\n"));
+    EXPECT_EQ(dateiInhalt(datei("LAUFZEITEN.TX$")), QByteArray("1;08:00:00:000\r\n2;09:30:00:125\r\n"));
     EXPECT_FALSE(QFileInfo::exists(datei("Laufzeiten.tx$")));
 }
 

@@ -4,7 +4,7 @@
 // recorded instead of shown, and tables filled without the record rules, so that a test can put
 // in exactly the values it needs, also the empty ones the rules would fill.
 #include "platform/ui/messagebox.h"
-#include "tests/common/testutil.h" // dateiInhalt
+#include "tests/common/testutil.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,8 +1,13 @@
 #include "tests/common/testutil.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QThread>
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 namespace testutil {
 QString sourceDir() {
@@ -22,13 +27,28 @@ QByteArray run(const QString& commandLine, int* rc) {
 
 QByteArray dateiInhalt(const QString& path) {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return {};
+    if (!f.open(QIODevice::ReadOnly)) return QByteArrayLiteral("<fehlt>");
     return f.readAll();
 }
 
 void dateiSchreiben(const QString& path, const QByteArray& bytes) {
     QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size() || !f.flush())
-        ADD_FAILURE() << "cannot write " << path.toStdString();
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    ASSERT_EQ(f.write(bytes), bytes.size()) << path.toStdString();
+}
+
+int threadKennung() {
+    return int(::gettid());
+}
+
+bool threadBeendet(int kennung, int timeoutMs) {
+    const QString eintrag = QStringLiteral("/proc/self/task/%1").arg(kennung);
+    QElapsedTimer dauer;
+    dauer.start();
+    while (QFileInfo::exists(eintrag)) {
+        if (dauer.elapsed() > timeoutMs) return false;
+        QThread::msleep(2);
+    }
+    return true;
 }
 } // namespace testutil

@@ -4,17 +4,12 @@
 #include "manager/shell/laufmain.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QCheckBox>
-#include <QDir>
+#include <QDialog>
 #include <QFile>
-#include <QFileDialog>
-#include <QFileInfo>
-#include <QLineEdit>
 #include <QLocale>
 #include <QPdfWriter>
 #include <QPrinter>
-#include <QTimer>
 
 namespace auswertungtest {
 
@@ -24,22 +19,6 @@ Antwort waehlen(const QStringList& codes) {
                 for (QCheckBox* box : d->cbKategorie)
                     box->setChecked(codes.contains(box->text().section(QLatin1Char(' '), 0, 0)));
                 d->btOKClick();
-            }};
-}
-
-Antwort abbrechen(const QString& dialog) {
-    return {dialog, [](QWidget* w) { static_cast<QDialog*>(w)->reject(); }};
-}
-
-Antwort dateiWaehlen(const QString& dialog, const QString& datei) {
-    return {dialog, [datei](QWidget* w) {
-                auto* d = qobject_cast<QFileDialog*>(w);
-                ASSERT_NE(d, nullptr);
-                d->setDirectory(QFileInfo(datei).absolutePath());
-                auto* name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-                ASSERT_NE(name, nullptr);
-                name->setText(QFileInfo(datei).fileName());
-                QMetaObject::invokeMethod(d, "accept", Qt::DirectConnection);
             }};
 }
 
@@ -115,20 +94,7 @@ void AuswertungTest::starten(const std::vector<QVariantMap>& kategorien,
 
 void AuswertungTest::ausloesen(QAction* punkt, const std::vector<Antwort>& antworten) {
     ASSERT_TRUE(punkt->isEnabled()) << punkt->objectName().toStdString();
-    std::size_t naechste = 0;
-    QTimer timer;
-    timer.setInterval(5);
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        if (naechste >= antworten.size()) return;
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || modal->objectName() != antworten[naechste].dialog || !modal->isVisible()) return;
-        const Antwort a = antworten[naechste++];
-        a.handeln(modal);
-    });
-    timer.start();
-    punkt->trigger();
-    timer.stop();
-    EXPECT_EQ(naechste, antworten.size()) << "unanswered dialog";
+    testutil::mitDialogen(antworten, [punkt] { punkt->trigger(); });
 }
 
 pdfwords::Pdf AuswertungTest::vorschauen() {

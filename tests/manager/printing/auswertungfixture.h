@@ -5,6 +5,7 @@
 #include "database/laufdatamodul.h"
 #include "manager/shell/programmstart.h"
 #include "platform/report/report.h"
+#include "tests/common/dialoge.h"
 #include "tests/common/tabellen.h"
 #include "tests/platform/report/pdfwords.h"
 
@@ -22,16 +23,12 @@ namespace auswertungtest {
 
 using testutil::Meldung;
 
-// One modal dialog the command opens and what to do with it (it must close it).
-struct Antwort {
-    QString dialog;
-    std::function<void(QWidget*)> handeln;
-};
+using testutil::abbrechen;
+using testutil::Antwort;
+using testutil::dateiWaehlen;
+
 // The category selection: exactly these codes ticked, then "Auswahl übernehmen".
 Antwort waehlen(const QStringList& codes);
-Antwort abbrechen(const QString& dialog);
-// A file dialog: the existing file chosen as a user does it.
-Antwort dateiWaehlen(const QString& dialog, const QString& datei);
 // The print dialog confirmed as it stands (its target is the fixture's PDF file), or with the
 // PDF file datei as its target.
 Antwort drucken(const QString& datei = {});

@@ -67,7 +67,7 @@ void DiplomTest::starten(const std::vector<QVariantMap>& kategorien,
     tabellenAnlegen();
     shelltest::datensaetzeAnhaengen(pfad(records::KategorienDatei), kategorien);
     shelltest::datensaetzeAnhaengen(pfad(records::TeilnehmerDatei), teilnehmer);
-    shelltest::schreiben(
+    testutil::dateiSchreiben(
         pfad(QStringLiteral("Quorvel.INI")),
         "[Wettkampf]\r\nTitel=Dorflauf Quorvel\r\nDatum=12. Mai 2024\r\nVeranstalter=TV Beispiel\r\n");
     ShellTest::starten();

@@ -369,9 +369,9 @@ TEST_F(DiplomIni, LadenUndSpeichernBehaltenAlles) {
 
 TEST_F(DiplomIni, ZahlenOhneZahlGebenDieVorgabe) {
     tabellenAnlegen();
-    shelltest::schreiben(pfad("Quorvel.INI"),
-                         "[diplom]\r\nFontSize2=gross\r\nZeile4=nein\r\nZeile5=0\r\nZeile6=7\r\n"
-                         "Zentriert=2\r\nFontColor1=255\r\n");
+    testutil::dateiSchreiben(pfad("Quorvel.INI"),
+                             "[diplom]\r\nFontSize2=gross\r\nZeile4=nein\r\nZeile5=0\r\nZeile6=7\r\n"
+                             "Zentriert=2\r\nFontColor1=255\r\n");
     const DiplomLayout l = diplom::layoutLaden(ini::IniFile(pfad("Quorvel.INI")));
     EXPECT_EQ(l.zeilen[2].schrift.groesse, 12);
     EXPECT_TRUE(l.zeilen[4].sichtbar);

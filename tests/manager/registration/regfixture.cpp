@@ -1,9 +1,8 @@
 #include "tests/manager/registration/regfixture.h"
 
 #include "database/records.h"
+#include "tests/common/dialoge.h"
 
-#include <QApplication>
-#include <QTimer>
 #include <QWidget>
 
 #include <cmath>
@@ -32,19 +31,7 @@ QVariantMap teilnehmer(const QString& name, const QString& kat, int nummer, cons
 
 void mitDialog(const QString& dialog, const std::function<void(QWidget*)>& handeln,
                const std::function<void()>& befehl) {
-    bool erledigt = false;
-    QTimer timer;
-    timer.setInterval(5);
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (erledigt || !modal || modal->objectName() != dialog || !modal->isVisible()) return;
-        erledigt = true;
-        handeln(modal);
-    });
-    timer.start();
-    befehl();
-    timer.stop();
-    EXPECT_TRUE(erledigt) << "dialog " << dialog.toStdString() << " did not come";
+    testutil::mitDialogen({{dialog, handeln}}, befehl);
 }
 
 ZweiterProzess::ZweiterProzess(const QString& dbf) {

@@ -37,7 +37,7 @@ TEST_F(ListenTest, ErstellungBautFehlendeDateienUndLaedtVorhandene) {
     EXPECT_EQ(eintraege(F->Ort), QStringList({"3000 Bern"}));
     EXPECT_EQ(dateiInhalt(pfad("Clubnamen.txt")), "LV Basel\r\nLV Bern\r\nTV Zug\r\nlv basel\r\n");
     beenden();
-    schreiben(pfad("Ortsnamen.txt"), "Z\xfcrich\r\n3000 Bern\r\nZ\xfcrich\r\n");
+    dateiSchreiben(pfad("Ortsnamen.txt"), "Z\xfcrich\r\n3000 Bern\r\nZ\xfcrich\r\n");
     starten();
     F = FrmLaufTeilnehmer;
     EXPECT_EQ(eintraege(FrmLaufTeilnehmer->Ort), QStringList({"Zürich", "3000 Bern", "Zürich"}));
@@ -46,7 +46,7 @@ TEST_F(ListenTest, ErstellungBautFehlendeDateienUndLaedtVorhandene) {
 // The update merges the participants' values into the list as it stands (doubles of the file
 // stay), sorts it and writes it into the data directory, whatever the current directory is.
 TEST_F(ListenTest, AktualisierenMischtSortiertUndSchreibtInsDatenverzeichnis) {
-    schreiben(pfad("Clubnamen.txt"), "zz Club\r\nzz Club\r\n");
+    dateiSchreiben(pfad("Clubnamen.txt"), "zz Club\r\nzz Club\r\n");
     gehe("Bach Urs");
     DM->TableTeilnehmer->edit();
     DM->TableTeilnehmerVEREIN.setAsString("   ");

@@ -110,20 +110,20 @@ TEST_F(NachmeldungenTest, ImportRegelnUndBericht) {
     DM->TableTeilnehmerMEMO1.setAsString("Sprecher: Dorn");
     DM->TableTeilnehmerZIELZEIT.setAsString("11:00:00:000");
     DM->TableTeilnehmer->post();
-    schreiben(pfad("nach.TDA"),
-              "0;Null;Nora;90;w;D1;;;;;;;;\r\n"
-              "-1;Minus;Mia;90;w;D1;;;;;;;;\r\n"
-              "7;Bach;Urs;80;m;H1;;;;;;;;\r\n"
-              "3;Anders;Paul;80;m;H1;;;;;;;;\r\n"
-              "30;Dorn;Max;80;m;h1;TV Neu;Neuweg 1;8000 Z\xfcrich;max@neu.ch;Wahr;Wahr;25;\r\n"
-              "31;Bach;Urs;80;m;H1;;;;;;;;\r\n"
-              "33;amsel;Eva;80;w;D1;;;;;;;;\r\n"
-              "34;Cuno;Lea;79;w;D1;;;;;;;;\r\n"
-              "\r\n"
-              "x;Kaputt;Karl;;;;;;;;;;;\r\n"
-              "35;Neu;Ida;95;w;D1;;;;;F;W;\r\n"
-              "41;;Anna;90;w;D1;;;;;;;;\r\n"
-              "43;\r\n");
+    dateiSchreiben(pfad("nach.TDA"),
+                   "0;Null;Nora;90;w;D1;;;;;;;;\r\n"
+                   "-1;Minus;Mia;90;w;D1;;;;;;;;\r\n"
+                   "7;Bach;Urs;80;m;H1;;;;;;;;\r\n"
+                   "3;Anders;Paul;80;m;H1;;;;;;;;\r\n"
+                   "30;Dorn;Max;80;m;h1;TV Neu;Neuweg 1;8000 Z\xfcrich;max@neu.ch;Wahr;Wahr;25;\r\n"
+                   "31;Bach;Urs;80;m;H1;;;;;;;;\r\n"
+                   "33;amsel;Eva;80;w;D1;;;;;;;;\r\n"
+                   "34;Cuno;Lea;79;w;D1;;;;;;;;\r\n"
+                   "\r\n"
+                   "x;Kaputt;Karl;;;;;;;;;;;\r\n"
+                   "35;Neu;Ida;95;w;D1;;;;;F;W;\r\n"
+                   "41;;Anna;90;w;D1;;;;;;;;\r\n"
+                   "43;\r\n");
     importieren(pfad("nach.TDA"));
 
     ASSERT_EQ(m_meldungen.size(), 1u);
@@ -185,7 +185,7 @@ TEST_F(NachmeldungenTest, DoppelteStartnummernAmEnde) {
 
 // A file that cannot be read is reported, and the check and the filter steps still run.
 TEST_F(NachmeldungenTest, UnlesbareDateiGemeldet) {
-    schreiben(pfad("weg.tda"), "1;A;B;;;;;;;;;;;\r\n");
+    dateiSchreiben(pfad("weg.tda"), "1;A;B;;;;;;;;;;;\r\n");
     QFile::setPermissions(pfad("weg.tda"), QFileDevice::Permissions());
     if (QFile(pfad("weg.tda")).open(QIODevice::ReadOnly)) GTEST_SKIP() << "runs as root";
     importieren(pfad("weg.tda"));

@@ -68,8 +68,8 @@ protected:
 };
 
 TEST_F(ExportTest, SchreibtKopfUndJedenTeilnehmerInDerAktuellenOrdnung) {
-    schreiben(pfad(QStringLiteral("alt.txt")),
-              "ein viel zu langer alter Inhalt, der ganz ersetzt werden muss\r\n");
+    dateiSchreiben(pfad(QStringLiteral("alt.txt")),
+                   "ein viel zu langer alter Inhalt, der ganz ersetzt werden muss\r\n");
     exportieren({}, {}, false, pfad(QStringLiteral("alt.txt")));
     const QByteArray erwartet =
         "NAME;VORNAME;JG;SEX;ADRESSE;ORT;EMAIL;VEREIN;KAT;STARTNR;LAUFZEIT;MEMO\r\n"

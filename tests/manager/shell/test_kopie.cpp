@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFrame>
 #include <QTemporaryDir>
 
@@ -36,7 +37,7 @@ protected:
                               {{QStringLiteral("NAME"), QStringLiteral("Abt")}}});
         datensaetzeAnhaengen(pfad(QStringLiteral("Kategorien.DBF")),
                              {{{QStringLiteral("CODE"), QStringLiteral("D1")}}});
-        schreiben(pfad(QStringLiteral("Quorvel.INI")), "[Wettkampf]\r\nTitel=Lauf\r\n");
+        dateiSchreiben(pfad(QStringLiteral("Quorvel.INI")), "[Wettkampf]\r\nTitel=Lauf\r\n");
         starten();
         // The state the copy must restore: exclusive, index NAME, a filter on.
         DM->TableTeilnehmer->setIndexName(QStringLiteral("NAME"));
@@ -60,7 +61,7 @@ protected:
     }
     void erwarteKopie(const QString& name) {
         EXPECT_EQ(dateiInhalt(ziel(name)), dateiInhalt(pfad(name))) << name.toStdString();
-        EXPECT_FALSE(dateiInhalt(ziel(name)).isEmpty()) << name.toStdString();
+        EXPECT_GT(QFileInfo(ziel(name)).size(), 0) << name.toStdString();
     }
 
     QTemporaryDir m_ziel;
@@ -79,10 +80,10 @@ TEST_F(KopieTest, KopiertAlleDateienInDasGewaehlteVerzeichnis) {
 
 TEST_F(KopieTest, UeberschreibtAeltereDateienUnterIhremNamen) {
     // Older copies, one of them in other letter case: it is replaced, not joined by a second file.
-    schreiben(ziel(QStringLiteral("Teilnehmer.DBF")), "alt");
-    schreiben(ziel(QStringLiteral("teilnehmer.dbt")), "alt");
-    schreiben(ziel(QStringLiteral("Teilnehmer.MDX")), "alt");
-    schreiben(ziel(QStringLiteral("Kategorien.DBF")), "alt");
+    dateiSchreiben(ziel(QStringLiteral("Teilnehmer.DBF")), "alt");
+    dateiSchreiben(ziel(QStringLiteral("teilnehmer.dbt")), "alt");
+    dateiSchreiben(ziel(QStringLiteral("Teilnehmer.MDX")), "alt");
+    dateiSchreiben(ziel(QStringLiteral("Kategorien.DBF")), "alt");
     kopieren(ziel(QStringLiteral("Teilnehmer.dbf")));
     EXPECT_EQ(m_meldungen, (std::vector<Meldung>{kTeilnehmerKopiert, kKategorienKopiert}));
     EXPECT_EQ(dateiInhalt(ziel(QStringLiteral("teilnehmer.dbt"))),
@@ -151,7 +152,7 @@ TEST_F(KopieTest, FehlerMittenInDerGruppeLaesstDieAlteGruppeStehen) {
         {"Verzeichnis", [](const QString& p) { QDir().mkdir(p); }, "ist ein Verzeichnis."},
         {"schreibgeschützt",
          [](const QString& p) {
-             schreiben(p, "alt mdx");
+             dateiSchreiben(p, "alt mdx");
              ::chmod(QFile::encodeName(p).constData(), 0444);
          },
          "ist schreibgeschützt."},
@@ -160,8 +161,8 @@ TEST_F(KopieTest, FehlerMittenInDerGruppeLaesstDieAlteGruppeStehen) {
         SCOPED_TRACE(f.name);
         QTemporaryDir zielDir;
         const QString z = zielDir.path();
-        schreiben(z + QStringLiteral("/Teilnehmer.DBF"), "alt dbf");
-        schreiben(z + QStringLiteral("/Teilnehmer.DBT"), "alt dbt");
+        dateiSchreiben(z + QStringLiteral("/Teilnehmer.DBF"), "alt dbf");
+        dateiSchreiben(z + QStringLiteral("/Teilnehmer.DBT"), "alt dbt");
         f.vorbereiten(z + QStringLiteral("/Teilnehmer.MDX"));
         const QStringList vorher = eintraege(z);
         m_meldungen.clear();
@@ -242,11 +243,11 @@ TEST(Dateigruppe, FehlerBeimEinsetzenStelltDieAltenDateienWiederHer) {
     QTemporaryDir quelle, ziel;
     std::vector<std::pair<QString, QString>> dateien;
     for (const char* n : {"a.dbf", "a.dbt", "a.mdx"}) {
-        schreiben(quelle.filePath(QLatin1String(n)), QByteArray("neu ") + n);
+        dateiSchreiben(quelle.filePath(QLatin1String(n)), QByteArray("neu ") + n);
         dateien.push_back({quelle.filePath(QLatin1String(n)), ziel.filePath(QLatin1String(n))});
     }
-    schreiben(ziel.filePath(QStringLiteral("a.dbf")), "alt a.dbf");
-    schreiben(ziel.filePath(QStringLiteral("a.mdx")), "alt a.mdx");
+    dateiSchreiben(ziel.filePath(QStringLiteral("a.dbf")), "alt a.dbf");
+    dateiSchreiben(ziel.filePath(QStringLiteral("a.mdx")), "alt a.mdx");
 
     // The third file refuses to go in place, after the first two have.
     int aufrufe = 0;

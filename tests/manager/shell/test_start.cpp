@@ -75,8 +75,8 @@ TEST_F(StartTest, NurDieTeilnehmerFehlen) {
 
 TEST_F(StartTest, MitTabellenZeigtTitelDatumVeranstalterUndVersion) {
     tabellenAnlegen();
-    schreiben(pfad(QStringLiteral("Quorvel.INI")),
-              "[Wettkampf]\r\nTitel=Dorflauf Irgendwo\r\nDatum=12. Mai\r\nVeranstalter=Turnverein\r\n");
+    dateiSchreiben(pfad(QStringLiteral("Quorvel.INI")),
+                   "[Wettkampf]\r\nTitel=Dorflauf Irgendwo\r\nDatum=12. Mai\r\nVeranstalter=Turnverein\r\n");
     starten();
     EXPECT_TRUE(m_meldungen.empty());
     ASSERT_TRUE(m_objekte->startBereit());
@@ -171,8 +171,8 @@ TEST_F(BearbeitungTest, ZuKurzeTexteFallenZurueck) {
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.eingabe);
-        schreiben(pfad(QStringLiteral("Quorvel.INI")),
-                  QByteArray("[Wettkampf]\r\nTitel=Alter Titel\r\nDatum=") + f.iniDatum + "\r\n");
+        dateiSchreiben(pfad(QStringLiteral("Quorvel.INI")),
+                       QByteArray("[Wettkampf]\r\nTitel=Alter Titel\r\nDatum=") + f.iniDatum + "\r\n");
         starten();
         oeffnen(f.titelBearbeiten ? FrmLaufMain->lbTitel : FrmLaufMain->lbDatum);
         FrmLaufMain->edWettkampf->setText(QString::fromUtf8(f.eingabe));
@@ -189,7 +189,7 @@ TEST_F(BearbeitungTest, ZuKurzeTexteFallenZurueck) {
 }
 
 TEST_F(BearbeitungTest, ZweiterDoppelklickWechseltZumDatum) {
-    schreiben(pfad(QStringLiteral("Quorvel.INI")), "[Wettkampf]\r\nTitel=Lauf\r\nDatum=3. März\r\n");
+    dateiSchreiben(pfad(QStringLiteral("Quorvel.INI")), "[Wettkampf]\r\nTitel=Lauf\r\nDatum=3. März\r\n");
     starten();
     oeffnen(FrmLaufMain->lbTitel);
     oeffnen(FrmLaufMain->lbDatum);

@@ -208,8 +208,9 @@ TEST_F(Ablauf, EditedTimesAreCheckedAndTheWindowStaysOpenUntilTheyAreRight) {
 }
 
 TEST_F(Ablauf, AStartLineThatCannotBeReadStopsTheWholeFile) {
-    schreiben(pfad(QStringLiteral("Kaputt.txt")), "Startzeit;09:30:00:000;Kategorie A\r\n1;10:00:00:000\n"
-                                                  "Startzeit;O9:40:00:000;Kategorie B\r\n");
+    dateiSchreiben(pfad(QStringLiteral("Kaputt.txt")),
+                   "Startzeit;09:30:00:000;Kategorie A\r\n1;10:00:00:000\n"
+                   "Startzeit;O9:40:00:000;Kategorie B\r\n");
     mitDialogen({dateiWaehlen(QStringLiteral("OpenDialog"), pfad(QStringLiteral("Kaputt.txt")))},
                 [] { FrmLaufMain->LaufzeitenEinlesen->trigger(); });
     ASSERT_EQ(m_meldungen.size(), 1u);

@@ -84,9 +84,7 @@ QString TimingTest::kategorieStart(const char* code) const {
 }
 
 void TimingTest::schreiben(const QString& name, const QByteArray& bytes) const {
-    QFile f(pfad(name));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(f.write(bytes), bytes.size());
+    testutil::dateiSchreiben(pfad(name), bytes);
 }
 
 } // namespace timingtest

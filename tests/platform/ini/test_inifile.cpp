@@ -1,5 +1,6 @@
 #include "platform/ini/inifile.h"
 #include "tests/common/ersetzungen.h"
+#include "tests/common/testutil.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,17 +11,8 @@
 
 namespace {
 
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return "<missing>";
-    return f.readAll();
-}
-
-void writeRaw(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
+using testutil::dateiInhalt;
+using testutil::dateiSchreiben;
 
 class IniTest : public ::testing::Test {
 protected:
@@ -38,7 +30,8 @@ TEST_F(IniTest, MissingFileReadsDefaultsAndFirstWriteCreatesIt) {
     EXPECT_FALSE(f.sectionExists(QStringLiteral("Wettkampf")));
     f.writeString(QStringLiteral("Wettkampf"), QStringLiteral("Titel"), QStringLiteral("Dorflauf Grüningen"));
     f.writeString(QStringLiteral("Wettkampf"), QStringLiteral("Datum"), QStringLiteral("1. Mai"));
-    EXPECT_EQ(readAll(path()), QByteArray("[Wettkampf]\r\nTitel=Dorflauf Gr\xFCningen\r\nDatum=1. Mai\r\n"));
+    EXPECT_EQ(dateiInhalt(path()),
+              QByteArray("[Wettkampf]\r\nTitel=Dorflauf Gr\xFCningen\r\nDatum=1. Mai\r\n"));
     // Every IniFile reads the file anew.
     EXPECT_EQ(
         ini::IniFile(path()).readString(QStringLiteral("Wettkampf"), QStringLiteral("Titel"), QString()),
@@ -46,18 +39,18 @@ TEST_F(IniTest, MissingFileReadsDefaultsAndFirstWriteCreatesIt) {
 }
 
 TEST_F(IniTest, NamesIgnoreCaseAndEverythingElseIsKept) {
-    writeRaw(path(), "; Einstellungen\r\n"
-                     "[Startnummer]\r\n"
-                     "PosX1=10\r\n"
-                     "PosY1 = 20 \r\n"
-                     "\r\n"
-                     "[wettkampf]\r\n"
-                     "datum=Samstag\r\n"
-                     "; Kommentar bleibt\r\n"
-                     "titel=Alt\r\n"
-                     "\r\n"
-                     "[Diplom]\r\n"
-                     "Schrift=Arial\r\n");
+    dateiSchreiben(path(), "; Einstellungen\r\n"
+                           "[Startnummer]\r\n"
+                           "PosX1=10\r\n"
+                           "PosY1 = 20 \r\n"
+                           "\r\n"
+                           "[wettkampf]\r\n"
+                           "datum=Samstag\r\n"
+                           "; Kommentar bleibt\r\n"
+                           "titel=Alt\r\n"
+                           "\r\n"
+                           "[Diplom]\r\n"
+                           "Schrift=Arial\r\n");
     ini::IniFile f(path());
     EXPECT_EQ(f.readString(QStringLiteral("WETTKAMPF"), QStringLiteral("Titel"), QString()),
               QStringLiteral("Alt"));
@@ -69,21 +62,21 @@ TEST_F(IniTest, NamesIgnoreCaseAndEverythingElseIsKept) {
     f.writeString(QStringLiteral("Wettkampf"), QStringLiteral("Titel"), QStringLiteral("Neu"));
     f.writeString(QStringLiteral("Wettkampf"), QStringLiteral("Veranstalter"), QStringLiteral("TV Dorf"));
     f.writeString(QStringLiteral("Neu"), QStringLiteral("A"), QStringLiteral("1"));
-    EXPECT_EQ(readAll(path()), QByteArray("; Einstellungen\r\n"
-                                          "[Startnummer]\r\n"
-                                          "PosX1=10\r\n"
-                                          "PosY1=20\r\n"
-                                          "\r\n"
-                                          "[wettkampf]\r\n"
-                                          "datum=Samstag\r\n"
-                                          "; Kommentar bleibt\r\n"
-                                          "titel=Neu\r\n"
-                                          "Veranstalter=TV Dorf\r\n"
-                                          "\r\n"
-                                          "[Diplom]\r\n"
-                                          "Schrift=Arial\r\n"
-                                          "[Neu]\r\n"
-                                          "A=1\r\n"));
+    EXPECT_EQ(dateiInhalt(path()), QByteArray("; Einstellungen\r\n"
+                                              "[Startnummer]\r\n"
+                                              "PosX1=10\r\n"
+                                              "PosY1=20\r\n"
+                                              "\r\n"
+                                              "[wettkampf]\r\n"
+                                              "datum=Samstag\r\n"
+                                              "; Kommentar bleibt\r\n"
+                                              "titel=Neu\r\n"
+                                              "Veranstalter=TV Dorf\r\n"
+                                              "\r\n"
+                                              "[Diplom]\r\n"
+                                              "Schrift=Arial\r\n"
+                                              "[Neu]\r\n"
+                                              "A=1\r\n"));
 
     f.deleteKey(QStringLiteral("WETTKAMPF"), QStringLiteral("DATUM"));
     f.eraseSection(QStringLiteral("diplom"));
@@ -128,10 +121,10 @@ TEST_F(IniTest, WriteKeepsTheEncodingOfTheFile) {
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.name);
-        writeRaw(path(), f.before);
+        dateiSchreiben(path(), f.before);
         ini::IniFile ini(path());
         ini.writeString(QStringLiteral("Wettkampf"), QStringLiteral("Layout"), f.value);
-        EXPECT_EQ(readAll(path()), f.after);
+        EXPECT_EQ(dateiInhalt(path()), f.after);
         EXPECT_EQ(
             ini::IniFile(path()).readString(QStringLiteral("Wettkampf"), QStringLiteral("Layout"), QString()),
             f.value);
@@ -143,7 +136,7 @@ TEST_F(IniTest, WriteKeepsTheEncodingOfTheFile) {
 // file and what the object reads stay as they were.
 TEST_F(IniTest, ValueBeyondWindows1252InWindows1252FileIsRefused) {
     const QByteArray before("[Wettkampf]\r\nTitel=L\xE4ufer\r\nLayout=3\r\n");
-    writeRaw(path(), before);
+    dateiSchreiben(path(), before);
     ini::IniFile ini(path());
     try {
         ini.writeString(QStringLiteral("Wettkampf"), QStringLiteral("Layout"), QStringLiteral("Dvořák 🏃"));
@@ -151,11 +144,11 @@ TEST_F(IniTest, ValueBeyondWindows1252InWindows1252FileIsRefused) {
     } catch (const ini::IniWriteError& e) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("ř🏃"))) << e.message().toStdString();
     }
-    EXPECT_EQ(readAll(path()), before);
+    EXPECT_EQ(dateiInhalt(path()), before);
     EXPECT_EQ(ini.readString(QStringLiteral("Wettkampf"), QStringLiteral("Layout"), QString()),
               QStringLiteral("3"));
     ini.writeString(QStringLiteral("Wettkampf"), QStringLiteral("Datum"), QStringLiteral("Mai"));
-    EXPECT_EQ(readAll(path()), before + "Datum=Mai\r\n");
+    EXPECT_EQ(dateiInhalt(path()), before + "Datum=Mai\r\n");
 }
 
 TEST_F(IniTest, LineBreakInValueStaysInItsKey) {
@@ -169,18 +162,18 @@ TEST_F(IniTest, LineBreakInValueStaysInItsKey) {
 
 TEST_F(IniTest, FileNameIgnoresCase) {
     const QString lower = dir.filePath(QStringLiteral("quorvel.ini"));
-    writeRaw(lower, "[Wettkampf]\r\nTitel=T\r\n");
+    dateiSchreiben(lower, "[Wettkampf]\r\nTitel=T\r\n");
     ini::IniFile f(path());
     EXPECT_EQ(f.readString(QStringLiteral("Wettkampf"), QStringLiteral("Titel"), QString()),
               QStringLiteral("T"));
     f.writeString(QStringLiteral("Wettkampf"), QStringLiteral("Titel"), QStringLiteral("U"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
               QStringList{QStringLiteral("quorvel.ini")});
-    EXPECT_EQ(readAll(lower), QByteArray("[Wettkampf]\r\nTitel=U\r\n"));
+    EXPECT_EQ(dateiInhalt(lower), QByteArray("[Wettkampf]\r\nTitel=U\r\n"));
 }
 
 TEST_F(IniTest, NumbersAndBooleans) {
-    writeRaw(path(), "[S]\r\na=42\r\nb=-7\r\nc=0x1F\r\nd=abc\r\ne=0\r\nf=\r\n");
+    dateiSchreiben(path(), "[S]\r\na=42\r\nb=-7\r\nc=0x1F\r\nd=abc\r\ne=0\r\nf=\r\n");
     ini::IniFile f(path());
     struct Case {
         const char* key;
@@ -227,8 +220,8 @@ TEST_F(IniTest, BatchWritesTheFileOnceWithTheSameBytes) {
     const QByteArray vorher(
         "; Layouts\r\n[Wettkampf]\r\nTitel=L\xE4ufer\r\n\r\n[Startnummer]\r\nPosX1=5\r\n");
     const QString einzeln = dir.filePath(QStringLiteral("einzeln.ini"));
-    writeRaw(path(), vorher);
-    writeRaw(einzeln, vorher);
+    testutil::dateiSchreiben(path(), vorher);
+    testutil::dateiSchreiben(einzeln, vorher);
     auto schreiben = [](ini::IniFile& f) {
         for (int k = 0; k < 30; ++k) {
             f.writeString(QStringLiteral("Startnummer"), QStringLiteral("PosX%1").arg(k), QString::number(k));
@@ -249,22 +242,22 @@ TEST_F(IniTest, BatchWritesTheFileOnceWithTheSameBytes) {
         schreiben(f);
         EXPECT_EQ(f.readString(QStringLiteral("Startnummer"), QStringLiteral("PosX29"), QString()),
                   QStringLiteral("29"));
-        EXPECT_EQ(readAll(path()), vorher);
+        EXPECT_EQ(testutil::dateiInhalt(path()), vorher);
         EXPECT_EQ(ersetzungen.neue(), 0);
         stapel.commit();
     }
     EXPECT_EQ(ersetzungen.neue(), 1);
-    EXPECT_EQ(readAll(path()), readAll(einzeln));
+    EXPECT_EQ(testutil::dateiInhalt(path()), testutil::dateiInhalt(einzeln));
 
     // Left without commit: nothing written, the object reads the file again.
-    const QByteArray geschrieben = readAll(path());
+    const QByteArray geschrieben = testutil::dateiInhalt(path());
     {
         ini::IniFile::Batch stapel(f);
         f.writeString(QStringLiteral("Startnummer"), QStringLiteral("PosX1"), QStringLiteral("99"));
         f.eraseSection(QStringLiteral("Wettkampf"));
     }
     EXPECT_EQ(ersetzungen.neue(), 0);
-    EXPECT_EQ(readAll(path()), geschrieben);
+    EXPECT_EQ(testutil::dateiInhalt(path()), geschrieben);
     EXPECT_EQ(f.readString(QStringLiteral("Startnummer"), QStringLiteral("PosX1"), QString()),
               QStringLiteral("1"));
     EXPECT_TRUE(f.sectionExists(QStringLiteral("Wettkampf")));
@@ -277,7 +270,7 @@ TEST_F(IniTest, BatchWritesTheFileOnceWithTheSameBytes) {
         EXPECT_THROW(stapel.commit(), ini::IniWriteError);
     }
     EXPECT_EQ(ersetzungen.neue(), 0);
-    EXPECT_EQ(readAll(path()), geschrieben);
+    EXPECT_EQ(testutil::dateiInhalt(path()), geschrieben);
     EXPECT_EQ(f.readString(QStringLiteral("Startnummer"), QStringLiteral("PosX2"), QString()),
               QStringLiteral("2"));
     EXPECT_FALSE(f.valueExists(QStringLiteral("Startnummer"), QStringLiteral("Name")));

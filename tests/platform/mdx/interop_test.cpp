@@ -30,20 +30,12 @@ using namespace tbl;
 
 namespace {
 
+using testutil::dateiInhalt;
+using testutil::dateiSchreiben;
+
 QByteArray cp1252(const QString& s) {
     QStringEncoder enc("windows-1252");
     return enc.encode(s);
-}
-
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(f.write(bytes), bytes.size());
 }
 
 QString sh(const QString& s) {
@@ -269,7 +261,7 @@ TEST_F(Interop, OurParticipantTableReadsTheSameInEveryTool) {
 
     // --- header bytes no tool shows: production index, language driver, per-field tag flags --
     {
-        const QByteArray head = readFile(dbf).left(32 + 32 * qsizetype(p.fields.size()) + 1);
+        const QByteArray head = dateiInhalt(dbf).left(32 + 32 * qsizetype(p.fields.size()) + 1);
         EXPECT_EQ(quint8(head[28]), 1);
         EXPECT_EQ(quint8(head[29]), 0x03);
         for (std::size_t i = 0; i < p.fields.size(); ++i) {
@@ -350,16 +342,17 @@ TEST_F(Interop, OurParticipantTableReadsTheSameInEveryTool) {
     // --- python dbfread ---------------------------------------------------------------------
     {
         const QString script = path(QStringLiteral("read.py"));
-        writeFile(script, "import dbfread, json, sys\n"
-                          "t = dbfread.DBF(sys.argv[1], encoding='cp1252', char_decode_errors='strict')\n"
-                          "memo = [f.name for f in t.fields if f.type == 'M']\n"
-                          "rows = []\n"
-                          "for r in t:\n"
-                          "    d = dict(r)\n"
-                          "    for m in memo:\n"
-                          "        if isinstance(d[m], str): d[m] = d[m].rstrip('\\0')\n"
-                          "    rows.append(d)\n"
-                          "print(json.dumps({'version': t.dbversion, 'records': rows}))\n");
+        dateiSchreiben(script,
+                       "import dbfread, json, sys\n"
+                       "t = dbfread.DBF(sys.argv[1], encoding='cp1252', char_decode_errors='strict')\n"
+                       "memo = [f.name for f in t.fields if f.type == 'M']\n"
+                       "rows = []\n"
+                       "for r in t:\n"
+                       "    d = dict(r)\n"
+                       "    for m in memo:\n"
+                       "        if isinstance(d[m], str): d[m] = d[m].rstrip('\\0')\n"
+                       "    rows.append(d)\n"
+                       "print(json.dumps({'version': t.dbversion, 'records': rows}))\n");
         const QByteArray out = tool(QStringLiteral("/usr/bin/python3 %1 %2").arg(sh(script), sh(dbf)));
         const QJsonObject doc = QJsonDocument::fromJson(out).object();
         const QJsonArray rows = doc.value(QStringLiteral("records")).toArray();
@@ -513,7 +506,7 @@ void writePerlTable(const QString& dbf, PerlTable spec) {
           "$t->set_record(3, 'geloescht', 3, 1, 1, 'weg') or die $t->errstr;\n"
           "$t->delete_record(3) or die $t->errstr;\n"
           "$t->close;\n";
-    writeFile(script, pl);
+    dateiSchreiben(script, pl);
     tool(QStringLiteral("perl %1 %2").arg(sh(script), sh(dbf)));
 }
 
@@ -541,9 +534,9 @@ std::vector<QStringList> readAll(Table& t, const QStringList& fields) {
 void checkPerlTable(const QString& dbf, PerlTable spec, bool relabel8B) {
     writePerlTable(dbf, spec);
     if (relabel8B) {
-        QByteArray bytes = readFile(dbf);
+        QByteArray bytes = dateiInhalt(dbf);
         bytes[0] = char(0x8B);
-        writeFile(dbf, bytes);
+        dateiSchreiben(dbf, bytes);
     }
     Table t;
     t.setFileName(dbf);
@@ -600,7 +593,8 @@ TEST_F(Interop, TableLabelledVersion4ByPerlXBaseOpens) {
 
 TEST_F(Interop, TableWrittenByGdalOpensInOurEngine) {
     ASSERT_TRUE(dir.isValid());
-    writeFile(path(QStringLiteral("in.csv")), "NAME,NUM,WERT\n\"Müller\",12,1.5\n\"Zoë Ärni\",0,-2.25\n");
+    dateiSchreiben(path(QStringLiteral("in.csv")),
+                   "NAME,NUM,WERT\n\"Müller\",12,1.5\n\"Zoë Ärni\",0,-2.25\n");
     tool(QStringLiteral("cd %1 && ogr2ogr -f 'ESRI Shapefile' -lco ENCODING=CP1252 gdal.dbf in.csv "
                         "-oo AUTODETECT_TYPE=YES")
              .arg(sh(dir.path())));
@@ -618,11 +612,11 @@ TEST_F(Interop, TableWrittenByGdalOpensInOurEngine) {
 // GDAL (shapelib) writes a number without value as a field full of '*'.
 TEST_F(Interop, GdalNumberWithoutValueReadsAsNoValue) {
     ASSERT_TRUE(dir.isValid());
-    writeFile(path(QStringLiteral("in.csv")), "NAME,NUM\n\"Zoë\",\nAnna,7\n");
+    dateiSchreiben(path(QStringLiteral("in.csv")), "NAME,NUM\n\"Zoë\",\nAnna,7\n");
     tool(QStringLiteral("cd %1 && ogr2ogr -f 'ESRI Shapefile' -lco ENCODING=CP1252 gdal.dbf in.csv "
                         "-oo AUTODETECT_TYPE=YES")
              .arg(sh(dir.path())));
-    ASSERT_TRUE(readFile(path(QStringLiteral("gdal.dbf"))).contains("*****"));
+    ASSERT_TRUE(dateiInhalt(path(QStringLiteral("gdal.dbf"))).contains("*****"));
     Table t;
     t.setFileName(path(QStringLiteral("gdal.dbf")));
     ASSERT_NO_THROW(t.open(OpenMode::ReadOnly));
@@ -675,10 +669,10 @@ TEST_F(Interop, ForeignTableWithProductionIndexUsesItsTags) {
     ASSERT_TRUE(dir.isValid());
     const QString dbf = path(QStringLiteral("fremd.dbf")); // Perl XBase wants a lower-case suffix
     writePerlTable(dbf, {4, true});
-    QByteArray bytes = readFile(dbf);
+    QByteArray bytes = dateiInhalt(dbf);
     bytes[0] = char(0x8B);
     bytes[28] = 1; // the table has a production index
-    writeFile(dbf, bytes);
+    dateiSchreiben(dbf, bytes);
     // Tag NAME over the three live records and the deleted one, as dBase keeps them.
     mdx::TagKeys tag;
     tag.name = QStringLiteral("NAME");
@@ -688,7 +682,7 @@ TEST_F(Interop, ForeignTableWithProductionIndexUsesItsTags) {
                                 "geloescht"};
     for (quint32 n : {1u, 2u, 4u, 3u}) // M < Z < g < Ä in cp1252 byte order
         tag.entries.emplace_back(names[n - 1].leftJustified(20, ' '), n);
-    writeFile(path(QStringLiteral("FREMD.MDX")), mdx::build("FREMD", {tag}));
+    dateiSchreiben(path(QStringLiteral("FREMD.MDX")), mdx::build("FREMD", {tag}));
 
     Table t;
     t.setFileName(dbf);
@@ -713,13 +707,14 @@ TEST_F(Interop, RecordAddedByAnotherProgramMakesTheIndexStale) {
     }
     // Perl XBase appends a record and changes a name without touching the .MDX.
     const QString script = path(QStringLiteral("add.pl"));
-    writeFile(script, "use XBase;\n"
-                      "my $t = XBase->new($ARGV[0]) or die XBase->errstr;\n"
-                      "my $n = $t->last_record + 1;\n"
-                      "$t->set_record_hash($n, NAME => 'Aaberg', VORNAME => 'Ida', LISTNAME => 'Aaberg Ida',"
-                      " VEREIN => 'LV Thun', STARTNUM => 1, LAUFWERT => 0.5) or die $t->errstr;\n"
-                      "$t->update_record_hash(0, LISTNAME => \"\\xff\") or die $t->errstr;\n"
-                      "$t->close;\n");
+    dateiSchreiben(script,
+                   "use XBase;\n"
+                   "my $t = XBase->new($ARGV[0]) or die XBase->errstr;\n"
+                   "my $n = $t->last_record + 1;\n"
+                   "$t->set_record_hash($n, NAME => 'Aaberg', VORNAME => 'Ida', LISTNAME => 'Aaberg Ida',"
+                   " VEREIN => 'LV Thun', STARTNUM => 1, LAUFWERT => 0.5) or die $t->errstr;\n"
+                   "$t->update_record_hash(0, LISTNAME => \"\\xff\") or die $t->errstr;\n"
+                   "$t->close;\n");
     tool(QStringLiteral("perl %1 %2").arg(sh(script), sh(dbf)));
 
     Table t;

@@ -31,6 +31,9 @@ using namespace tbl;
 
 namespace {
 
+using testutil::dateiInhalt;
+using testutil::dateiSchreiben;
+
 // The participant layout, kept here so that the platform tests need no database code.
 std::vector<FieldDef> participantFields() {
     return {
@@ -52,17 +55,6 @@ std::vector<TagDef> participantTags() {
             {"STARTNUM", "STARTNUM"},
             {"VEREIN", "VEREIN+NAME+VORNAME"},
             {"LAUFWERT", "LAUFWERT"}};
-}
-
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
 }
 
 struct Person {
@@ -183,7 +175,7 @@ TEST_F(TableTest, FileBytesFollowDBaseIV) {
         t.open(OpenMode::Exclusive);
         add(t, {"Müller", "Anna", "A1", "LC", "", 42, 0.999999});
     }
-    const QByteArray b = readFile(dbf);
+    const QByteArray b = dateiInhalt(dbf);
     EXPECT_EQ(quint8(b[0]), 0x8B);
     EXPECT_EQ(quint8(b[29]), 0x03);
     EXPECT_EQ(quint8(b[28]), 1) << "production index flag";
@@ -208,7 +200,7 @@ TEST_F(TableTest, FileBytesFollowDBaseIV) {
 
     QByteArray cat(32, '\0');
     createTable(dir.filePath("Kategorien.DBF"), {{"CODE", FieldType::Character, 2, 0}});
-    EXPECT_EQ(quint8(readFile(dir.filePath("Kategorien.DBF"))[0]), 0x03);
+    EXPECT_EQ(quint8(dateiInhalt(dir.filePath("Kategorien.DBF"))[0]), 0x03);
     EXPECT_FALSE(QFile::exists(dir.filePath("Kategorien.DBT")));
     EXPECT_FALSE(QFile::exists(dir.filePath("Kategorien.MDX")));
 }
@@ -247,7 +239,7 @@ TEST_F(TableTest, MemoSpanningBlocksIsRewrittenAndReadBack) {
     EXPECT_EQ(t.field("MEMO1").asString(), longText + "Nachtrag");
     t.next();
     EXPECT_TRUE(t.field("MEMO1").isNull());
-    const QByteArray dbt = readFile(dir.filePath("Teilnehmer.DBT"));
+    const QByteArray dbt = dateiInhalt(dir.filePath("Teilnehmer.DBT"));
     EXPECT_EQ(dbt.size() % 512, 0);
     EXPECT_EQ(quint8(dbt[512]), 0xFF) << "dBase IV block signature";
 }
@@ -262,10 +254,10 @@ TEST_F(TableTest, DamagedNextFreeBlockOfMemoFileAppendsAtTheEnd) {
         fill(t);
     }
     const QString dbtPath = dir.filePath("Teilnehmer.DBT");
-    QByteArray dbt = readFile(dbtPath);
+    QByteArray dbt = dateiInhalt(dbtPath);
     const qsizetype before = dbt.size();
     dbt[0] = char(0x00), dbt[1] = char(0x00), dbt[2] = char(0xF0), dbt[3] = char(0x7F); // block 0x7FF00000
-    writeFile(dbtPath, dbt);
+    dateiSchreiben(dbtPath, dbt);
     {
         Table t;
         t.setFileName(dbf);
@@ -299,13 +291,13 @@ TEST_F(TableTest, ReadsDBaseIIITableWithMemo) {
     field(1, "NOTES", 'M', 10);
     h[h.size() - 1] = 0x0D;
     QByteArray dbfBytes = h + " J\x94rg          1" + " Beat           " + "\x1A";
-    writeFile(dir.filePath("alt.dbf"), dbfBytes);
+    dateiSchreiben(dir.filePath("alt.dbf"), dbfBytes);
     QByteArray dbt(512, '\0');
     dbt[0] = 2;
     dbt[16] = 3;
     QByteArray memo = "Text aus dBase III\x1A\x1A";
     dbt += memo.leftJustified(512, '\0');
-    writeFile(dir.filePath("ALT.DBT"), dbt);
+    dateiSchreiben(dir.filePath("ALT.DBT"), dbt);
 
     Table t;
     t.setFileName(dir.filePath("ALT.DBF")); // names match without regard to case
@@ -320,7 +312,8 @@ TEST_F(TableTest, ReadsDBaseIIITableWithMemo) {
     t.field("NOTES").setAsString("neu");
     t.field("NAME").setAsString("Käthi");
     t.post();
-    EXPECT_TRUE(readFile(dir.filePath("alt.dbf")).contains("K\x84thi")) << "written in the table's code page";
+    EXPECT_TRUE(dateiInhalt(dir.filePath("alt.dbf")).contains("K\x84thi"))
+        << "written in the table's code page";
     t.close();
     t.open();
     t.last();
@@ -329,7 +322,7 @@ TEST_F(TableTest, ReadsDBaseIIITableWithMemo) {
 }
 
 TEST_F(TableTest, ResolvePathIgnoresLetterCase) {
-    writeFile(dir.filePath("quorvel.ini"), "x");
+    dateiSchreiben(dir.filePath("quorvel.ini"), "x");
     EXPECT_EQ(resolvePath(dir.path(), "Quorvel.INI"), dir.filePath("quorvel.ini"));
     EXPECT_EQ(resolvePath(dir.path(), "Fehlt.INI"), dir.filePath("Fehlt.INI"));
     EXPECT_EQ(resolvePath(dir.path(), "teilnehmer.mdx"), dir.filePath("Teilnehmer.MDX"));
@@ -429,13 +422,13 @@ TEST_F(TableTest, StaleMissingOrDamagedMdxIsRebuilt) {
         t.open(OpenMode::Exclusive);
         fill(t);
     }
-    const QByteArray goodMdx = readFile(dir.filePath("Teilnehmer.MDX"));
+    const QByteArray goodMdx = dateiInhalt(dir.filePath("Teilnehmer.MDX"));
     // Another tool changes a key field behind the index's back: "Zbinden" becomes "Aaa".
-    QByteArray b = readFile(dbf);
+    QByteArray b = dateiInhalt(dbf);
     const int at = b.indexOf("Zbinden");
     ASSERT_GT(at, 0);
     b.replace(at, 7, "Aaa    ");
-    writeFile(dbf, b);
+    dateiSchreiben(dbf, b);
     const std::vector<std::pair<const char*, QByteArray>> cases = {
         {"stale", goodMdx},
         {"garbage", QByteArray(3000, '\x55')},
@@ -445,7 +438,7 @@ TEST_F(TableTest, StaleMissingOrDamagedMdxIsRebuilt) {
     for (const auto& [what, bytes] : cases) {
         SCOPED_TRACE(what);
         QFile::remove(dir.filePath("Teilnehmer.MDX"));
-        if (!bytes.isEmpty()) writeFile(dir.filePath("Teilnehmer.MDX"), bytes);
+        if (!bytes.isEmpty()) dateiSchreiben(dir.filePath("Teilnehmer.MDX"), bytes);
         Table t;
         t.setFileName(dbf);
         t.open(OpenMode::Shared);
@@ -467,7 +460,7 @@ TEST_F(TableTest, StaleMissingOrDamagedMdxIsRebuilt) {
             EXPECT_FALSE(t.indexWasRebuilt());
             EXPECT_EQ(t.tagNames().size(), 5);
         }
-        writeFile(dir.filePath("Teilnehmer.MDX"), goodMdx);
+        dateiSchreiben(dir.filePath("Teilnehmer.MDX"), goodMdx);
     }
 }
 
@@ -491,7 +484,7 @@ TEST_F(TableTest, ForeignTagWithUnknownExpressionIsDropped) {
         name.entries.push_back(
             {text::toCp1252(probe.recordValue(b, 0).toString()).leftJustified(25, ' '), b});
     probe.close();
-    writeFile(dir.filePath("Teilnehmer.MDX"), mdx::build("Teilnehmer", {upper, name}));
+    dateiSchreiben(dir.filePath("Teilnehmer.MDX"), mdx::build("Teilnehmer", {upper, name}));
     Table t;
     t.setFileName(dbf);
     t.open(OpenMode::Shared);
@@ -708,7 +701,7 @@ TEST_F(TableTest, TableChangedByAnotherWriterIsCheckedAndRebuilt) {
          true},
         {"record count raised over a record written behind the last",
          [&] {
-             QByteArray b = readFile(dbf);
+             QByteArray b = dateiInhalt(dbf);
              const int headerLen = quint8(b[8]) | (quint8(b[9]) << 8);
              const int recLen = quint8(b[10]) | (quint8(b[11]) << 8);
              QByteArray r = b.mid(headerLen, recLen);
@@ -869,7 +862,7 @@ TEST_F(TableTest, DamagedTreeBehindAValidFingerprintIsRebuilt) {
         fill(t);
     }
     const QString mdxPath = dir.filePath("Teilnehmer.MDX");
-    QByteArray m = readFile(mdxPath);
+    QByteArray m = dateiInhalt(mdxPath);
     auto get32 = [&](qsizetype at) {
         return quint32(quint8(m[at])) | quint32(quint8(m[at + 1])) << 8 | quint32(quint8(m[at + 2])) << 16 |
                quint32(quint8(m[at + 3])) << 24;
@@ -881,7 +874,7 @@ TEST_F(TableTest, DamagedTreeBehindAValidFingerprintIsRebuilt) {
     const QByteArray first = m.mid(leaf + 8, 4);
     m.replace(leaf + 8, 4, m.mid(leaf + 8 + item, 4));
     m.replace(leaf + 8 + item, 4, first);
-    writeFile(mdxPath, m);
+    dateiSchreiben(mdxPath, m);
     ASSERT_TRUE(stamped(mdxPath));
 
     Table t;
@@ -1446,8 +1439,8 @@ TEST_F(TableTest, BadFilesGiveAClearError) {
         t.field("MEMO1").setAsString("Memo");
         t.post();
     }
-    const QByteArray good = readFile(dbf);
-    const QByteArray goodDbt = readFile(dir.filePath("Teilnehmer.DBT"));
+    const QByteArray good = dateiInhalt(dbf);
+    const QByteArray goodDbt = dateiInhalt(dir.filePath("Teilnehmer.DBT"));
     auto openError = [&](const QString& path) -> QString {
         Table t;
         t.setFileName(path);
@@ -1467,7 +1460,7 @@ TEST_F(TableTest, BadFilesGiveAClearError) {
         {"zero header", QByteArray(5000, '\0')},
     };
     for (const auto& [what, bytes] : dbfCases) {
-        writeFile(dbf, bytes);
+        dateiSchreiben(dbf, bytes);
         EXPECT_FALSE(openError(dbf).isEmpty()) << what;
     }
     // dBase 7: language driver name after the header, then 48-byte field descriptors.
@@ -1480,17 +1473,17 @@ TEST_F(TableTest, BadFilesGiveAClearError) {
     level7[68 + 32] = 'C';
     level7[68 + 33] = 10;
     level7[level7.size() - 1] = 0x0D;
-    writeFile(dbf, level7 + "\x1A");
+    dateiSchreiben(dbf, level7 + "\x1A");
     EXPECT_TRUE(openError(dbf).contains("dBase 7")) << openError(dbf).toStdString();
-    writeFile(dbf, good);
+    dateiSchreiben(dbf, good);
     QFile::remove(dir.filePath("Teilnehmer.DBT"));
     EXPECT_TRUE(openError(dbf).contains("Memodatei")) << openError(dbf).toStdString();
-    writeFile(dir.filePath("Teilnehmer.DBT"), goodDbt.left(100));
+    dateiSchreiben(dir.filePath("Teilnehmer.DBT"), goodDbt.left(100));
     EXPECT_TRUE(openError(dbf).contains("Memodatei"));
     // A memo pointing outside the file is an error when read, not at open.
     QByteArray dbt = goodDbt;
     dbt.truncate(512);
-    writeFile(dir.filePath("Teilnehmer.DBT"), dbt);
+    dateiSchreiben(dir.filePath("Teilnehmer.DBT"), dbt);
     Table t;
     t.setFileName(dbf);
     t.open();
@@ -1502,7 +1495,7 @@ TEST_F(TableTest, BadFilesGiveAClearError) {
     dbt[512 + 4] = '\xFF';
     dbt[512 + 7] = '\x7F';
     t.close();
-    writeFile(dir.filePath("Teilnehmer.DBT"), dbt);
+    dateiSchreiben(dir.filePath("Teilnehmer.DBT"), dbt);
     t.open();
     EXPECT_THROW(t.field("MEMO1").value(), TableError);
 }
@@ -1523,7 +1516,7 @@ TEST_F(TableTest, RandomDamageNeverCrashes) {
     const QStringList files = {dbf, dir.filePath("Teilnehmer.DBT"), dir.filePath("Teilnehmer.MDX")};
     std::vector<QByteArray> good;
     for (const QString& f : files)
-        good.push_back(readFile(f));
+        good.push_back(dateiInhalt(f));
     QRandomGenerator rng(99);
     int opened = 0;
     for (int round = 0; round < 300; ++round) {
@@ -1536,7 +1529,7 @@ TEST_F(TableTest, RandomDamageNeverCrashes) {
             bytes[int(rng.bounded(span))] = char(rng.bounded(256));
         }
         if (rng.bounded(10) == 0) bytes.truncate(int(rng.bounded(bytes.size())));
-        writeFile(files[which], bytes);
+        dateiSchreiben(files[which], bytes);
         try {
             Table t;
             t.setFileName(dbf);
@@ -1557,7 +1550,7 @@ TEST_F(TableTest, RandomDamageNeverCrashes) {
             }
         } catch (const TableError&) {
         }
-        writeFile(files[which], good[size_t(which)]);
+        dateiSchreiben(files[which], good[size_t(which)]);
     }
     EXPECT_GT(opened, 100);
 }
@@ -1637,15 +1630,15 @@ TEST_F(TableTest, FailedWriteInPostLeavesTheTableConsistent) {
         {"record count, given up", Target::RecordCount, false},
         {"edited key, given up", Target::EditedRecord, false},
     };
-    const QByteArray pristineDbf = readFile(dbf);
-    const QByteArray pristineMdx = readFile(dir.filePath("Teilnehmer.MDX"));
-    const QByteArray pristineDbt = readFile(dir.filePath("Teilnehmer.DBT"));
+    const QByteArray pristineDbf = dateiInhalt(dbf);
+    const QByteArray pristineMdx = dateiInhalt(dir.filePath("Teilnehmer.MDX"));
+    const QByteArray pristineDbt = dateiInhalt(dir.filePath("Teilnehmer.DBT"));
     const size_t recLen = uchar(pristineDbf[10]) | (uchar(pristineDbf[11]) << 8);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        writeFile(dbf, pristineDbf);
-        writeFile(dir.filePath("Teilnehmer.MDX"), pristineMdx);
-        writeFile(dir.filePath("Teilnehmer.DBT"), pristineDbt);
+        dateiSchreiben(dbf, pristineDbf);
+        dateiSchreiben(dir.filePath("Teilnehmer.MDX"), pristineMdx);
+        dateiSchreiben(dir.filePath("Teilnehmer.DBT"), pristineDbt);
 
         // The real calls, but the chosen write fails once with ENOSPC while armed.
         std::map<int, QString> files; // fd -> upper-case suffix
@@ -1717,7 +1710,7 @@ TEST_F(TableTest, FailedWriteInPostLeavesTheTableConsistent) {
         EXPECT_TRUE(t.modified());
 
         // On disk: the count is that of the records written before, and each of them is there.
-        const QByteArray bytes = readFile(dbf);
+        const QByteArray bytes = dateiInhalt(dbf);
         const auto* h = reinterpret_cast<const uchar*>(bytes.constData());
         const quint32 count = h[4] | (h[5] << 8) | (h[6] << 16) | (quint32(h[7]) << 24);
         const quint32 headerLen = h[8] | (h[9] << 8), recLen = h[10] | (h[11] << 8);
@@ -1877,10 +1870,10 @@ TEST_F(TableTest, TrustedIndexKeysFromTheLeavesFindTheRightRecords) {
     pruefen("sound");
 
     // Start number 100 in the leaf becomes 1000: out of order, so the leaf's keys are not taken.
-    QByteArray mdx = readFile(dir.filePath("Teilnehmer.MDX"));
+    QByteArray mdx = dateiInhalt(dir.filePath("Teilnehmer.MDX"));
     const QByteArray alt = mdx::numericKey(100), neu = mdx::numericKey(1000);
     ASSERT_TRUE(mdx.contains(alt));
     mdx.replace(alt, neu);
-    writeFile(dir.filePath("Teilnehmer.MDX"), mdx);
+    dateiSchreiben(dir.filePath("Teilnehmer.MDX"), mdx);
     pruefen("damaged leaf");
 }

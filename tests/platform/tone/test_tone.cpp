@@ -1,6 +1,7 @@
 // The sound calls on ALSA's "null" and "file" devices (these machines have no sound card) and on a
 // device that does not exist.
 #include "platform/tone/tone.h"
+#include "tests/common/testutil.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -8,7 +9,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -22,6 +26,8 @@ protected:
         port::SOUNDSETBYTES(2);
     }
     void TearDown() override {
+        port::setStalled(false);
+        port::setBeforePlay(nullptr);
         port::setErrorHandler(nullptr);
         port::setDevice("default");
     }
@@ -93,6 +99,47 @@ TEST_F(ToneTest, ZeroSamplesPlayNothingEvenWithoutDevice) {
     const qint16 one = 0;
     port::SOUNDOUT(&one, 0);
     EXPECT_TRUE(errors.empty());
+}
+
+// A sound card whose clock has stopped takes no samples. Closing the station while a tone waits on
+// it must end the player at once and leave no thread behind that could call into a window or into
+// the library's globals after they are gone.
+TEST_F(ToneTest, PlayerOnAStalledDeviceEndsItsThreadWhenDestroyed) {
+    port::setDevice("null");
+    std::atomic<int> spieler{0}; // the playing thread, once it plays
+    port::setBeforePlay([&] { spieler = testutil::threadKennung(); });
+    port::setStalled(true);
+    QElapsedTimer dauer;
+    {
+        port::Player player;
+        const auto samples = ramp(4410);
+        player.play(samples.data(), 4410);
+        for (int i = 0; i < 1000 && spieler == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_NE(spieler.load(), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100)); // well inside the wait
+        dauer.start();
+    }
+    EXPECT_LT(dauer.elapsed(), 500) << "the destructor waited for the stalled device";
+    EXPECT_TRUE(testutil::threadBeendet(spieler)) << "the player's thread outlived the player";
+    EXPECT_TRUE(errors.empty()) << "ending the player is no failure: " << errors.front();
+}
+
+// A device that stalls while nobody ends the player: the tone is given up after two seconds and
+// reported, and the player plays the next tone once the device works again.
+TEST_F(ToneTest, StalledDeviceIsGivenUpAndReported) {
+    port::setDevice("null");
+    port::setStalled(true);
+    port::Player player;
+    const auto samples = ramp(441);
+    player.play(samples.data(), 441);
+    ASSERT_TRUE(player.waitIdle(5000)) << "the stall was not bounded";
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("antwortet nicht"), std::string::npos) << errors[0];
+    port::setStalled(false);
+    player.play(samples.data(), 441);
+    ASSERT_TRUE(player.waitIdle(2000));
+    EXPECT_EQ(errors.size(), 1u);
 }
 
 } // namespace
