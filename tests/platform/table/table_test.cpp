@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -1292,6 +1293,74 @@ TEST_F(TableTest, LocateExactPrefixAndSeveralFields) {
     EXPECT_TRUE(t.locate({"STARTNUM"}, {7}));
     EXPECT_FALSE(t.locate({"STARTNUM"}, {1}));
     EXPECT_THROW(t.locate({"GIBTSNICHT"}, {1}), TableError);
+}
+
+// The searches served by a tag (a case-blind text through the spellings the tag holds, a number
+// through its range) find what a walk of the view finds: the same record, in every order, with and
+// without a filter, for texts that many spellings of one name share.
+TEST_F(TableTest, SearchesThroughTagsFindWhatAWalkFinds) {
+    Table t;
+    t.setFileName(dbf);
+    t.open(OpenMode::Exclusive);
+    const QStringList letters = {"a", "A", "b", "B", "ä", "Ä", "ß", " "};
+    QRandomGenerator rng(4711);
+    auto word = [&](int maxLen) {
+        QString w;
+        const int len = 1 + int(rng.bounded(maxLen));
+        for (int i = 0; i < len; ++i)
+            w += letters[int(rng.bounded(qsizetype(letters.size())))];
+        return w.trimmed().isEmpty() ? QStringLiteral("a") : w;
+    };
+    for (int i = 0; i < 400; ++i) {
+        const Person p{word(3), word(2), i % 3 ? "A" : "B", word(3), "", double(rng.bounded(6)), 0};
+        add(t, p);
+        if (i % 37 == 5) t.deleteRecord();
+    }
+    auto folded = [](const QString& s) { return s.toLower(); }; // as the engine folds Windows-1252
+    // Every probe of up to two letters, in both letter cases, plus the empty text.
+    QStringList probes = {""};
+    for (const QString& a : letters)
+        for (const QString& b : QStringList{"", "a", "B", "ä", "ß"})
+            if (!(a + b).trimmed().isEmpty()) probes << a + b;
+    for (const char* index : {"", "LISTNAME", "NAME", "VEREIN", "STARTNUM"}) {
+        for (const bool filtered : {false, true}) {
+            SCOPED_TRACE(std::string(index) + (filtered ? " filtered" : ""));
+            t.setIndexName(index);
+            t.setFilter("KATEGORIE = 'A'");
+            t.setFiltered(filtered);
+            const std::vector<Bookmark> view = t.visibleRecords();
+            for (const char* field : {"NAME", "VEREIN", "LISTNAME"}) {
+                const int f = t.fieldIndex(field);
+                for (const QString& probe : probes) {
+                    for (const bool partial : {true, false}) {
+                        Bookmark expected = 0;
+                        for (const Bookmark b : view) {
+                            const QString v = folded(t.recordValue(b, f).toString());
+                            const QString p = folded(probe);
+                            if (partial ? v.startsWith(p)
+                                        : v == QString(p).remove(QRegularExpression(" +$"))) {
+                                expected = b;
+                                break;
+                            }
+                        }
+                        const bool found =
+                            t.locate({field}, {probe}, {.caseInsensitive = true, .partialKey = partial});
+                        ASSERT_EQ(found ? t.bookmark() : 0, expected)
+                            << field << " '" << probe.toStdString() << "' partial " << partial;
+                    }
+                }
+            }
+            for (int n = -1; n <= 6; ++n) {
+                Bookmark lowest = 0;
+                for (const Bookmark b : view)
+                    if (t.recordValue(b, t.fieldIndex("STARTNUM")).toDouble() == n && (!lowest || b < lowest))
+                        lowest = b;
+                const Bookmark before = t.bookmark();
+                EXPECT_EQ(t.firstRecordMatching({"STARTNUM"}, {n}), lowest) << n;
+                EXPECT_EQ(t.bookmark(), before); // the cursor stays
+            }
+        }
+    }
 }
 
 // --- processes --------------------------------------------------------------------------------
