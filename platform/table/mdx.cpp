@@ -309,11 +309,33 @@ int compareNumericKeys(const QByteArray& a, const QByteArray& b) {
     return sx < 0 ? -magnitude : magnitude;
 }
 
-quint64 orderHash(const std::vector<quint32>& order) {
-    quint64 h = 0xcbf29ce484222325ULL ^ order.size();
-    for (quint32 r : order)
-        h = (h ^ r) * 0x100000001b3ULL;
-    return h;
+void OrderHash::add(quint32 record, const char* key, int keyLength) {
+    auto mix = [](quint64 x) {
+        x *= 0x9E3779B97F4A7C15ULL;
+        x ^= x >> 32;
+        return x * 0xD6E8FEB86659FD93ULL;
+    };
+    const quint64 salt = ++m_place * 0xA0761D6478BD642FULL;
+    m_h += mix(salt ^ record);
+    quint64 word = 0;
+    for (; keyLength >= 8; keyLength -= 8, key += 8) {
+        std::memcpy(&word, key, 8);
+        m_h += mix(word ^ (salt + quint64(keyLength) * 0xE7037ED1A0B428DBULL));
+    }
+    if (keyLength > 0) {
+        word = 0;
+        std::memcpy(&word, key, std::size_t(keyLength));
+        m_h += mix(word ^ (salt + quint64(keyLength) * 0xE7037ED1A0B428DBULL));
+    }
+}
+
+quint64 orderHash(const TagKeys& tag) {
+    OrderHash h(tag.size());
+    for (std::size_t k = 0; k < tag.size(); ++k) {
+        const QByteArrayView key = tag.keyAt(k);
+        h.add(tag.recordAt(k), key.data(), int(key.size()));
+    }
+    return h.value();
 }
 
 QByteArray build(const QByteArray& dbfBaseName, const std::vector<TagKeys>& tags, const Stamp* stamp) {
@@ -387,11 +409,7 @@ QByteArray build(const QByteArray& dbfBaseName, const std::vector<TagKeys>& tags
         std::vector<quint64> hashes;
         std::vector<QByteArray> tagHeaders;
         for (std::size_t i = 0; i < tags.size(); ++i) {
-            std::vector<quint32> order;
-            order.reserve(tags[i].size());
-            for (std::size_t k = 0; k < tags[i].size(); ++k)
-                order.push_back(tags[i].recordAt(k));
-            hashes.push_back(orderHash(order));
+            hashes.push_back(orderHash(tags[i]));
             tagHeaders.push_back(file.mid(qsizetype(headerPages[i]) * PageSize, PageSize));
         }
         putStamp(file, *stamp, hashes, quint64(file.size()));

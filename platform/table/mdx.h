@@ -76,9 +76,21 @@ struct Stamp {
     quint64 keyHash = 0;
 };
 
-// A hash of a record order, kept in the fingerprint for each tag: a tree damaged behind a valid
-// header is noticed at the latest when its last leaf is read.
-quint64 orderHash(const std::vector<quint32>& order);
+// A hash of a tag's entries in order, each its record number and its key bytes as the leaf holds
+// them, kept in the fingerprint for each tag: a tree damaged behind a valid header, in a record
+// number or in a key, is noticed at the latest when its last leaf is read. Entries are mixed one by
+// one and added up (with their place), so the hash costs no chain of dependent multiplications.
+class OrderHash {
+public:
+    explicit OrderHash(std::size_t entries = 0) : m_h(0xcbf29ce484222325ULL ^ entries) {}
+    void add(quint32 record, const char* key, int keyLength);
+    quint64 value() const { return m_h; }
+
+private:
+    quint64 m_h;
+    quint64 m_place = 0;
+};
+quint64 orderHash(const TagKeys& tag);
 
 // The whole .MDX file for a table whose .DBF base name is dbfBaseName (e.g. "Teilnehmer"); with
 // a stamp, the file carries a valid fingerprint.

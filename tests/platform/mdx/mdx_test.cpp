@@ -487,8 +487,16 @@ TEST(MdxFingerprint, ReadBackAndVoidedByAnyChangeToTheHeaders) {
     EXPECT_EQ(h.stamp->fingerprint, stamp.fingerprint);
     EXPECT_EQ(h.stamp->deletedRecords, 17u);
     EXPECT_EQ(h.stamp->keyHash, 0xFEDCBA9876543210ULL);
-    EXPECT_EQ(h.tagHashes,
-              (std::vector<quint64>{mdx::orderHash(recordsOf(tags[0])), mdx::orderHash(recordsOf(tags[1]))}));
+    EXPECT_EQ(h.tagHashes, (std::vector<quint64>{mdx::orderHash(tags[0]), mdx::orderHash(tags[1])}));
+    // A tag's hash covers its keys, not only its record numbers: one byte of one key changes it.
+    for (const mdx::TagKeys& tag : tags) {
+        mdx::TagKeys changed = tag;
+        if (changed.entries.empty())
+            changed.packedKeys[changed.packedKeys.size() / 2] ^= 1;
+        else
+            changed.entries[changed.entries.size() / 2].first[3] ^= 1;
+        EXPECT_NE(mdx::orderHash(changed), mdx::orderHash(tag)) << tag.name.toStdString();
+    }
 
     const struct {
         const char* what;

@@ -895,6 +895,64 @@ TEST_F(TableTest, DamagedTreeBehindAValidFingerprintIsRebuilt) {
     expectOrders(t);
 }
 
+// Bit rot in a key of a trusted leaf that leaves the keys ascending: the fingerprint's hash covers
+// the keys, so the tag is sorted again from the records before the first write, and an exclusive
+// session with a few edits does not certify an order that the wrong key has bent.
+TEST_F(TableTest, DamagedKeyInATrustedLeafIsNotCertifiedAgain) {
+    {
+        Table t;
+        t.setFileName(dbf);
+        t.open(OpenMode::Exclusive);
+        for (int i = 1; i <= 200; ++i) {
+            t.append();
+            t.field("NAME").setAsString(QStringLiteral("N%1").arg(i));
+            t.field("STARTNUM").setAsInteger(i);
+            t.field("LAUFWERT").setAsFloat(i / 8.0);
+            t.post();
+        }
+    }
+    const QString mdxPath = dir.filePath("Teilnehmer.MDX");
+    ASSERT_TRUE(stamped(mdxPath));
+    // The key of 6.25 (record 50) reads 6.26: still between its neighbours 6.125 and 6.375.
+    QByteArray m = readFile(mdxPath);
+    const QByteArray alt = mdx::numericKey(6.25), neu = mdx::numericKey(6.26);
+    // The leaf's copy; a branch above may hold the same key as its separator, and keeps it.
+    const qsizetype at = m.indexOf(alt);
+    ASSERT_GE(at, 0);
+    int differing = 0;
+    for (int k = 0; k < alt.size(); ++k)
+        differing += alt[k] != neu[k];
+    ASSERT_EQ(differing, 1) << "one byte of the key changes";
+    m.replace(at, alt.size(), neu);
+    writeFile(mdxPath, m);
+    ASSERT_TRUE(stamped(mdxPath));
+    {
+        Table t;
+        t.setFileName(dbf);
+        t.open(OpenMode::Exclusive);
+        ASSERT_TRUE(t.indexTrusted());
+        // Between the true key and the damaged one: a wrong key would place it before record 50.
+        for (const char* name : {"N120", "N7"}) {
+            ASSERT_TRUE(t.locate({"NAME"}, {name}));
+            t.edit();
+            t.field("LAUFWERT").setAsFloat(std::string(name) == "N120" ? 6.254 : 6.257);
+            t.post();
+        }
+        EXPECT_TRUE(t.indexWasRebuilt());
+    }
+    Table t;
+    t.setFileName(dbf);
+    t.open(OpenMode::ReadOnly);
+    t.setIndexName("LAUFWERT");
+    double before = -1;
+    for (t.first(); !t.eof(); t.next()) {
+        const double v = t.field("LAUFWERT").asFloat();
+        EXPECT_LE(before, v) << t.field("NAME").asString().toStdString();
+        before = v;
+    }
+    expectOrders(t);
+}
+
 TEST_F(TableTest, StructureChangesNeedExclusiveUse) {
     Table t;
     t.setFileName(dbf);
