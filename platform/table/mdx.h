@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -92,10 +93,35 @@ private:
 };
 quint64 orderHash(const TagKeys& tag);
 
-// The whole .MDX file for a table whose .DBF base name is dbfBaseName (e.g. "Teilnehmer"); with
-// a stamp, the file carries a valid fingerprint.
+// One tag to be written: its definition and its entries in key order, read one at a time, so that
+// the file is written without the keys of a large table being put together first.
+struct TagSource {
+    QString name;
+    QByteArray expression;
+    char keyType = 'C';
+    int keyLength = 0;
+    std::size_t count = 0;
+    // Entry i of the order (called once each, i ascending): writes its keyLength key bytes to key
+    // and returns its record number.
+    std::function<quint32(std::size_t i, char* key)> entry;
+};
+TagSource sourceOf(const TagKeys& tag); // refers to tag, which must outlive it
+
+// Where the bytes of a file being written go: n bytes at offset at. Throws TableError when they
+// cannot be written.
+using Sink = std::function<void(quint64 at, const char* data, std::size_t n)>;
+
+// The .MDX file for a table whose .DBF base name is dbfBaseName (e.g. "Teilnehmer"), written block
+// by block to sink; with a stamp, the file carries a valid fingerprint. Each block is written once,
+// the file header last; a tag that cannot be written (a bad name, key length or record number) is a
+// TableError, possibly after some blocks were written.
+void writeStream(const Sink& sink, const QByteArray& dbfBaseName, const std::vector<TagSource>& tags,
+                 const Stamp* stamp = nullptr);
+// The same file whole in memory, for small tables and for tests.
 QByteArray build(const QByteArray& dbfBaseName, const std::vector<TagKeys>& tags,
                  const Stamp* stamp = nullptr);
+QByteArray buildWhole(const QByteArray& dbfBaseName, const std::vector<TagKeys>& tags,
+                      const Stamp* stamp = nullptr);
 
 // What a read .MDX holds: each tag's definition and its record numbers in key order.
 struct TagInfo {

@@ -4,6 +4,7 @@
 #include "platform/table/table.h"
 #include "tests/common/testutil.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -470,6 +471,66 @@ TEST(MdxOrderReader, ReadsEveryOrderAndOnlyWhatIsAskedFor) {
         EXPECT_EQ(first.empty(), count == 0);
         EXPECT_LE(first.size(), 18u) << "one leaf";
         ::close(fd);
+    }
+}
+
+// The files of a few tag sets: no tag, an empty table, one record, trees of two to five levels,
+// keys given one by one and packed.
+std::vector<std::pair<const char*, std::vector<mdx::TagKeys>>> streamCases() {
+    mdx::TagKeys packed = charTag("PACKED", 3000, 20);
+    for (const auto& [key, record] : packed.entries) {
+        packed.packedKeys.insert(packed.packedKeys.end(), key.begin(), key.end());
+        packed.packedRecords.push_back(record);
+    }
+    packed.entries.clear();
+    return {{"no tag", {}},
+            {"empty table", {charTag("NAME", 0), numericTag("STARTNUM", 0)}},
+            {"one record", {charTag("NAME", 1), numericTag("STARTNUM", 1)}},
+            {"two levels", {charTag("NAMEVOR", 500), numericTag("STARTNUM", 300)}},
+            {"five levels", {charTag("LANG", 20000, 100), numericTag("ZAHL", 70000)}},
+            {"packed", {packed}}};
+}
+
+// The bytes of a file without what changes from day to day: the dates of the file header and the
+// tag headers, and the header checksum that covers them.
+QByteArray withoutDates(QByteArray f) {
+    if (f.size() < 2048) return f;
+    auto blank = [&](qsizetype at, int n) { f.replace(at, n, QByteArray(n, '\0')); };
+    blank(1, 3);
+    blank(44, 3);
+    blank(48 + 80, 8);
+    for (int i = 0; i < quint8(f[28]); ++i)
+        blank(qsizetype(tagHeaderPage(f, i)) * 512 + 257, 3);
+    return f;
+}
+
+TEST(MdxStream, WritesTheBytesOfTheWholeFileBuilder) {
+    const mdx::Stamp stamp = someStamp();
+    for (const auto& [what, tags] : streamCases()) {
+        for (const mdx::Stamp* s : {static_cast<const mdx::Stamp*>(nullptr), &stamp}) {
+            SCOPED_TRACE(std::string(what) + (s ? " stamped" : ""));
+            const QByteArray whole = mdx::buildWhole("Teilnehmer", tags, s);
+            EXPECT_EQ(mdx::build("Teilnehmer", tags, s), whole);
+            // Block by block into a file, as the close writes it.
+            QByteArray file;
+            int writes = 0;
+            std::vector<mdx::TagSource> sources;
+            for (const mdx::TagKeys& t : tags)
+                sources.push_back(mdx::sourceOf(t));
+            mdx::writeStream(
+                [&](quint64 at, const char* data, std::size_t n) {
+                    EXPECT_LE(n, 2048u) << "a block or the header at a time";
+                    if (qsizetype(at + n) > file.size()) file.resize(qsizetype(at + n), '\0');
+                    std::memcpy(file.data() + at, data, n);
+                    ++writes;
+                },
+                "Teilnehmer", sources, s);
+            EXPECT_EQ(file, whole);
+            EXPECT_EQ(writes, whole.size() / 1024 - 1) << "each block once, the header pages once";
+            std::printf(
+                "%s%s %s\n", what, s ? " stamped" : "",
+                QCryptographicHash::hash(withoutDates(whole), QCryptographicHash::Sha1).toHex().constData());
+        }
     }
 }
 
