@@ -13,6 +13,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <vector>
+
 namespace tbl {
 
 const FileAccess& FileAccess::system() {
@@ -62,6 +64,12 @@ void pwriteAll(const FileAccess& io, int fd, const void* buf, size_t n, off_t of
 }
 
 void writeAtomically(const FileAccess& io, const QString& path, const QByteArray& bytes) {
+    writeAtomically(io, path,
+                    [&](const PieceWriter& write) { write(0, bytes.constData(), size_t(bytes.size())); });
+}
+
+void writeAtomically(const FileAccess& io, const QString& path,
+                     const std::function<void(const PieceWriter&)>& fill) {
     const QByteArray target = QFile::encodeName(path);
     const QByteArray temp = target + ".tmp" + QByteArray::number(qint64(::getpid()));
     auto fail = [&](int err) {
@@ -71,12 +79,46 @@ void writeAtomically(const FileAccess& io, const QString& path, const QByteArray
     };
     const int fd = io.open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) fail(errno);
+    // Sequential pieces (the blocks of an index) are gathered into writes of about a megabyte.
+    constexpr size_t Gathered = size_t(1) << 20;
+    std::vector<char> pending;
+    quint64 pendingAt = 0;
+    int writeErr = 0;
+    auto writeOut = [&](const char* data, size_t n, quint64 at) {
+        try {
+            pwriteAll(io, fd, data, n, off_t(at), path);
+        } catch (const TableError&) {
+            writeErr = errno;
+            throw;
+        }
+    };
+    auto flush = [&] {
+        if (pending.empty()) return;
+        writeOut(pending.data(), pending.size(), pendingAt);
+        pending.clear();
+    };
+    const PieceWriter write = [&](quint64 at, const char* data, size_t n) {
+        if (!pending.empty() && at == pendingAt + pending.size() && pending.size() + n <= Gathered) {
+            pending.insert(pending.end(), data, data + n);
+            return;
+        }
+        flush();
+        if (n >= Gathered) {
+            writeOut(data, n, at);
+            return;
+        }
+        pending.reserve(Gathered);
+        pending.assign(data, data + n);
+        pendingAt = at;
+    };
     try {
-        pwriteAll(io, fd, bytes.constData(), size_t(bytes.size()), 0, path);
+        fill(write);
+        flush();
     } catch (const TableError&) {
-        const int err = errno;
         io.close(fd);
-        fail(err);
+        if (writeErr != 0) fail(writeErr);
+        io.unlink(temp.constData());
+        throw;
     }
     if (io.fdatasync(fd) != 0) {
         const int err = errno;

@@ -39,6 +39,13 @@ void pwriteAll(const FileAccess& io, int fd, const void* buf, size_t n, off_t of
 // The whole file through a temporary file in the same directory, synced and renamed, then the
 // directory synced: a reader sees the old file or the new one, never a part.
 void writeAtomically(const FileAccess& io, const QString& path, const QByteArray& bytes);
+// The same for a file handed over in pieces: fill calls write(at, n bytes) as often as it needs, and
+// sequential pieces reach the file in writes of about a megabyte. A failed write gives the message
+// of the whole-file form; any other TableError of fill is passed on. Either way the temporary file
+// is removed and the old file stays.
+using PieceWriter = std::function<void(quint64 at, const char* data, size_t n)>;
+void writeAtomically(const FileAccess& io, const QString& path,
+                     const std::function<void(const PieceWriter&)>& fill);
 // The whole file, for the .MDX read in one piece. TableError when it cannot be opened or read.
 QByteArray readWholeFile(const FileAccess& io, const QString& path);
 

@@ -367,27 +367,29 @@ void Table::Impl::writeMdx(const mdx::Stamp* stamp) {
         mdxDirty = false;
         return;
     }
-    std::vector<mdx::TagKeys> keys;
-    keys.reserve(tags.size());
-    char scratch[MaxCharKey + 8];
+    // Each tag's entries are handed to the writer one at a time, the keys from the cache or the
+    // records: the file goes to disk block by block, never whole in memory.
+    std::vector<mdx::TagSource> sources;
+    sources.reserve(tags.size());
     for (Tag& t : tags) {
         completeOrder(t);
-        mdx::TagKeys k;
-        k.name = t.name;
-        k.expression = t.expression.toLatin1();
-        k.keyType = t.type;
-        k.keyLength = t.keyLen;
-        k.packedRecords = t.order;
-        k.packedKeys.resize(t.order.size() * size_t(t.keyLen));
-        char* out = k.packedKeys.data();
-        for (quint32 r : t.order) {
-            std::memcpy(out, leafKey(t, r, scratch), size_t(t.keyLen));
-            out += t.keyLen;
-        }
-        keys.push_back(std::move(k));
+        mdx::TagSource s;
+        s.name = t.name;
+        s.expression = t.expression.toLatin1();
+        s.keyType = t.type;
+        s.keyLength = t.keyLen;
+        s.count = t.order.size();
+        s.entry = [&t](size_t i, char* key) {
+            char scratch[MaxCharKey + 8];
+            const quint32 r = t.order[i];
+            std::memcpy(key, leafKey(t, r, scratch), size_t(t.keyLen));
+            return r;
+        };
+        sources.push_back(std::move(s));
     }
-    const QByteArray bytes = mdx::build(QFileInfo(path).completeBaseName().toLatin1(), keys, stamp);
-    writeAtomically(io, mdxPath, bytes);
+    const QByteArray base = QFileInfo(path).completeBaseName().toLatin1();
+    writeAtomically(io, mdxPath,
+                    [&](const PieceWriter& write) { mdx::writeStream(write, base, sources, stamp); });
     trust.mdxOurs = true;
     trust.fpValidOnDisk = stamp != nullptr;
     updateTagFlags();

@@ -120,8 +120,6 @@ void writeStream(const Sink& sink, const QByteArray& dbfBaseName, const std::vec
 // The same file whole in memory, for small tables and for tests.
 QByteArray build(const QByteArray& dbfBaseName, const std::vector<TagKeys>& tags,
                  const Stamp* stamp = nullptr);
-QByteArray buildWhole(const QByteArray& dbfBaseName, const std::vector<TagKeys>& tags,
-                      const Stamp* stamp = nullptr);
 
 // What a read .MDX holds: each tag's definition and its record numbers in key order.
 struct TagInfo {

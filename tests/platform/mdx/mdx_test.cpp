@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <limits>
+#include <map>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -504,14 +505,32 @@ QByteArray withoutDates(QByteArray f) {
     return f;
 }
 
+// The streamed file holds the bytes that the whole-file builder wrote before it (its digests,
+// without the dates, were taken from that builder), whether it goes to memory or block by block to
+// a file as the close writes it.
 TEST(MdxStream, WritesTheBytesOfTheWholeFileBuilder) {
+    const std::map<std::string, QByteArray> golden = {
+        {"no tag", "7cdbac2d9335a2181a8610cd496a895d218daaa0"},
+        {"no tag stamped", "e7a6e8fe08d6efba8d9bc8e9bced9f1fc1ff35e5"},
+        {"empty table", "488b36b31f880fb7d8b3eebf624a50d8d0d9128f"},
+        {"empty table stamped", "efc87bfef4e4cebbdbfd573eda15e923d0f1b247"},
+        {"one record", "29fbb31f129d9f07e428cdcd29c91c767c7150b6"},
+        {"one record stamped", "83a558463655df00c57dbece3aa479d2f1446837"},
+        {"two levels", "0705f56b945d0eb5b60f666145d79cbeed4a8878"},
+        {"two levels stamped", "6e6ce7c049518194636c52a8da5ea0c449e6bf9d"},
+        {"five levels", "d1cbf4e3ec6a6c38f6e6c981b8db87a13292c78e"},
+        {"five levels stamped", "634235c1d9c896565d5acdbb1448f7b9b0ba64eb"},
+        {"packed", "5059c7febe790dc29353d17058a87d9e28d13ad6"},
+        {"packed stamped", "c5dd4fd8eaf893ac942772702aae484abfb9a987"},
+    };
     const mdx::Stamp stamp = someStamp();
     for (const auto& [what, tags] : streamCases()) {
         for (const mdx::Stamp* s : {static_cast<const mdx::Stamp*>(nullptr), &stamp}) {
-            SCOPED_TRACE(std::string(what) + (s ? " stamped" : ""));
-            const QByteArray whole = mdx::buildWhole("Teilnehmer", tags, s);
-            EXPECT_EQ(mdx::build("Teilnehmer", tags, s), whole);
-            // Block by block into a file, as the close writes it.
+            const std::string name = std::string(what) + (s ? " stamped" : "");
+            SCOPED_TRACE(name);
+            const QByteArray whole = mdx::build("Teilnehmer", tags, s);
+            EXPECT_EQ(QCryptographicHash::hash(withoutDates(whole), QCryptographicHash::Sha1).toHex(),
+                      golden.at(name));
             QByteArray file;
             int writes = 0;
             std::vector<mdx::TagSource> sources;
@@ -527,9 +546,6 @@ TEST(MdxStream, WritesTheBytesOfTheWholeFileBuilder) {
                 "Teilnehmer", sources, s);
             EXPECT_EQ(file, whole);
             EXPECT_EQ(writes, whole.size() / 1024 - 1) << "each block once, the header pages once";
-            std::printf(
-                "%s%s %s\n", what, s ? " stamped" : "",
-                QCryptographicHash::hash(withoutDates(whole), QCryptographicHash::Sha1).toHex().constData());
         }
     }
 }

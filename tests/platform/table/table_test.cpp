@@ -1924,6 +1924,47 @@ TEST_F(TableTest, FailedSyncOnCloseReachesTheCaller) {
     }
 }
 
+// A file written in pieces (the .MDX at close, block by block): sequential pieces reach the file in
+// few large writes, a piece elsewhere lands at its place; a write that fails leaves the old file and
+// no temporary file, with the message of a failed whole-file write.
+TEST_F(TableTest, FileWrittenInPiecesReplacesTheOldOneWholeOrNotAtAll) {
+    const QString path = dir.filePath("Stueck.bin");
+    writeFile(path, "alt");
+    QByteArray expected(3 << 20, '\0');
+    for (qsizetype i = 0; i < expected.size(); ++i)
+        expected[i] = char(i * 7 % 251);
+    auto fill = [&](const PieceWriter& write) {
+        for (qsizetype at = 1024; at < expected.size(); at += 1024)
+            write(quint64(at), expected.constData() + at, 1024);
+        write(0, expected.constData(), 1024); // the header last, as the index writes it
+    };
+    int writes = 0;
+    bool failSecond = false;
+    FileAccess io = FileAccess::system();
+    io.pwrite = [&](int fd, const void* buf, size_t n, off_t off) -> ssize_t {
+        if (++writes == 2 && failSecond) {
+            errno = ENOSPC;
+            return -1;
+        }
+        return ::pwrite(fd, buf, n, off);
+    };
+    writeAtomically(io, path, fill);
+    EXPECT_EQ(readFile(path), expected);
+    EXPECT_LE(writes, 5) << "gathered into writes of about a megabyte";
+
+    writes = 0;
+    failSecond = true;
+    try {
+        writeAtomically(io, path, fill);
+        ADD_FAILURE() << "the failed write was not reported";
+    } catch (const TableError& e) {
+        EXPECT_TRUE(e.message().contains("Stueck.bin kann nicht geschrieben werden"))
+            << e.message().toStdString();
+    }
+    EXPECT_EQ(readFile(path), expected) << "the old file stays";
+    EXPECT_EQ(QDir(dir.path()).entryList({"Stueck.bin*"}, QDir::Files), QStringList{"Stueck.bin"});
+}
+
 // The destructor closes without a signal: what is connected may be half destroyed already. A data
 // source that outlives its table holds no dangling pointer.
 TEST_F(TableTest, DestructorEmitsNothingAndDataSourceForgetsTheTable) {
