@@ -4,6 +4,9 @@
 //     beside the walk of the visible records that it replaced;
 //   - the case-blind searches by name (LISTNAME order) and by club (VEREIN order), each for a
 //     text typed in capitals, as the search dialog passes it;
+//   - the trusted open (the fingerprint of the last exclusive close matches): the first record in
+//     NAME order (one leaf read), the last in LISTNAME order (the whole order read and proved by
+//     its hash), and an exclusive open with one post (every order read, as before any write);
 //   - open, 1000 posts that each change a key, close: peak_MB is the high-water mark of resident
 //     memory over that session alone (the table's mapping included), beside the files' size.
 //   build/bin/bench_tags [--benchmark_filter=...]      (/1000000 for the large table alone)
@@ -177,6 +180,50 @@ void BM_Suche_Verein(benchmark::State& state) {
     suche(state, "VEREIN", "VEREIN", false);
 }
 
+// --- the trusted open ---------------------------------------------------------------------------------
+
+void BM_Offen_VertrautErsterSatz(benchmark::State& state) {
+    Data& d = data(int(state.range(0)));
+    for (auto _ : state) {
+        tbl::Table t;
+        t.setFileName(d.dbf);
+        t.open(tbl::OpenMode::Shared);
+        t.setIndexName(QStringLiteral("NAME"));
+        t.first();
+        benchmark::DoNotOptimize(t.bookmark());
+        if (!t.indexTrusted()) state.SkipWithError("not trusted");
+    }
+}
+
+void BM_Offen_VertrautGanzeOrdnung(benchmark::State& state) {
+    Data& d = data(int(state.range(0)));
+    for (auto _ : state) {
+        tbl::Table t;
+        t.setFileName(d.dbf);
+        t.open(tbl::OpenMode::Shared);
+        t.setIndexName(QStringLiteral("LISTNAME"));
+        t.last();
+        benchmark::DoNotOptimize(t.bookmark());
+        if (!t.indexTrusted()) state.SkipWithError("not trusted");
+    }
+}
+
+void BM_Offen_ExklusivEinPost(benchmark::State& state) {
+    Data& d = data(int(state.range(0)));
+    for (auto _ : state) {
+        tbl::Table t;
+        t.setFileName(d.dbf);
+        t.open(tbl::OpenMode::Exclusive);
+        t.first();
+        t.edit();
+        t.field(QStringLiteral("STARTGELD")).setAsInteger(20);
+        t.post();
+        state.PauseTiming();
+        t.close(); // puts the fingerprint back for the next round
+        state.ResumeTiming();
+    }
+}
+
 // --- open, 1000 key changes, close -------------------------------------------------------------------
 
 void BM_Sitzung_SchluesselAendernUndSchliessen(benchmark::State& state) {
@@ -212,6 +259,9 @@ BENCHMARK(BM_Suche_StartnummerDurchWalk)->Arg(Klein)->Arg(Gross)->Unit(benchmark
 BENCHMARK(BM_Suche_Name)->Arg(Klein)->Arg(Gross)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Suche_NameGefiltert)->Arg(Klein)->Arg(Gross)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Suche_Verein)->Arg(Klein)->Arg(Gross)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Offen_VertrautErsterSatz)->Arg(Klein)->Arg(Gross)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Offen_VertrautGanzeOrdnung)->Arg(Klein)->Arg(Gross)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Offen_ExklusivEinPost)->Arg(Klein)->Arg(Gross)->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sitzung_SchluesselAendernUndSchliessen)
     ->Arg(Klein)
     ->Arg(Gross)
