@@ -388,8 +388,14 @@ void Table::Impl::writeMdx(const mdx::Stamp* stamp) {
         sources.push_back(std::move(s));
     }
     const QByteArray base = QFileInfo(path).completeBaseName().toLatin1();
-    writeAtomically(io, mdxPath,
-                    [&](const PieceWriter& write) { mdx::writeStream(write, base, sources, stamp); });
+    std::vector<quint64> written;
+    writeAtomically(io, mdxPath, [&](const PieceWriter& write) {
+        written = mdx::writeStream(write, base, sources, stamp);
+    });
+    for (size_t i = 0; i < tags.size(); ++i) {
+        tags[i].expectedHash = written[i];
+        tags[i].diskHashKnown = true;
+    }
     trust.mdxOurs = true;
     trust.fpValidOnDisk = stamp != nullptr;
     updateTagFlags();

@@ -361,8 +361,8 @@ quint64 orderHash(const TagKeys& tag) {
     return h.value();
 }
 
-void writeStream(const Sink& sink, const QByteArray& dbfBaseName, const std::vector<TagSource>& tags,
-                 const Stamp* stamp) {
+std::vector<quint64> writeStream(const Sink& sink, const QByteArray& dbfBaseName,
+                                 const std::vector<TagSource>& tags, const Stamp* stamp) {
     if (tags.size() > std::size_t(MaxTags)) cannotBuild(QStringLiteral("mehr als %1 Tags.").arg(MaxTags));
     std::set<QString> unique;
     for (const TagSource& tag : tags) {
@@ -450,6 +450,7 @@ void writeStream(const Sink& sink, const QByteArray& dbfBaseName, const std::vec
         put64(head, FpOffset + FpChecksum, headerChecksum(head, int(tags.size()), tagHeaders));
     }
     sink(0, head.constData(), std::size_t(head.size()));
+    return hashes;
 }
 
 TagSource sourceOf(const TagKeys& tag) {

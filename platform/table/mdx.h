@@ -115,8 +115,9 @@ using Sink = std::function<void(quint64 at, const char* data, std::size_t n)>;
 // by block to sink; with a stamp, the file carries a valid fingerprint. Each block is written once,
 // the file header last; a tag that cannot be written (a bad name, key length or record number) is a
 // TableError, possibly after some blocks were written.
-void writeStream(const Sink& sink, const QByteArray& dbfBaseName, const std::vector<TagSource>& tags,
-                 const Stamp* stamp = nullptr);
+// Returns the hash of each tag's tree as written (orderHash).
+std::vector<quint64> writeStream(const Sink& sink, const QByteArray& dbfBaseName,
+                                 const std::vector<TagSource>& tags, const Stamp* stamp = nullptr);
 // The same file whole in memory, for small tables and for tests.
 QByteArray build(const QByteArray& dbfBaseName, const std::vector<TagKeys>& tags,
                  const Stamp* stamp = nullptr);

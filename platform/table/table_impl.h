@@ -70,6 +70,9 @@ struct Tag {
     std::unique_ptr<mdx::OrderReader> reader;
     quint32 total = 0;
     quint64 expectedHash = 0;
+    // expectedHash is that of the tag's tree in the .MDX on disk: the fingerprint's (a trusted
+    // load) or the one this session wrote. A close that leaves the trees as they are stamps it.
+    bool diskHashKnown = false;
     mdx::OrderHash readHash;
     std::vector<bool> seen;
     // The keys that came with the order from the .MDX's leaves, in order position. When the order

@@ -953,6 +953,42 @@ TEST_F(TableTest, DamagedKeyInATrustedLeafIsNotCertifiedAgain) {
     expectOrders(t);
 }
 
+// A session that rewrote the .MDX (emptying the table) and then leaves it as it is stamps the hash
+// of the trees it wrote, not of those it found: the next session trusts what is there.
+TEST_F(TableTest, FingerprintAfterTheIndexWasRewrittenInTheSession) {
+    {
+        Table t;
+        t.setFileName(dbf);
+        t.open(OpenMode::Exclusive);
+        fill(t);
+    }
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        {
+            Table t;
+            t.setFileName(dbf);
+            t.open(OpenMode::Exclusive);
+            t.setIndexName("LISTNAME");
+            t.emptyTable();
+        }
+        Table t;
+        t.setFileName(dbf);
+        t.open(OpenMode::Exclusive);
+        EXPECT_TRUE(t.indexTrusted());
+        t.setIndexName("LISTNAME");
+        EXPECT_TRUE(t.isEmpty());
+        add(t, {"Neu", "Anna", "A1", "", "", 1, 0.5});
+        EXPECT_EQ(t.recordCount(), 1);
+        EXPECT_FALSE(t.indexWasRebuilt());
+        expectOrders(t);
+        t.close();
+        t.open(OpenMode::ReadOnly);
+        EXPECT_TRUE(t.indexTrusted());
+        EXPECT_FALSE(t.indexWasRebuilt());
+        expectOrders(t);
+    }
+}
+
 TEST_F(TableTest, StructureChangesNeedExclusiveUse) {
     Table t;
     t.setFileName(dbf);
