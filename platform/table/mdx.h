@@ -7,8 +7,8 @@
 // know (Perl XBase reads 47 bytes, then the tag table at 544). Our files carry a marker there, and
 // after a clean close a fingerprint of the .DBF state the orders were checked against (its size,
 // record count, header date, modification and change times in nanoseconds, inode) with a hash of
-// each tag's record order and a checksum of the header pages. When the fingerprint matches the
-// .DBF at the next open, the orders are used as they are and read a leaf at a time.
+// each tag's entries (record numbers and key bytes, in order) and a checksum of the header pages. When the
+// fingerprint matches the .DBF at the next open, the orders are used as they are and read a leaf at a time.
 #include "platform/table/fileaccess.h"
 
 #include <QByteArray>
