@@ -3,11 +3,11 @@
 // current order and filter, whose LISTNAME begins with a text (and whose JAHRGANG begins with
 // another), letter case ignored, as the table's own locate with a partial, case-blind key finds it.
 //
-// The table's locate reads every record for a case-blind search. A review of a thousand
-// registrations against a hundred thousand participants runs three searches per registration, so
-// this keeps the LISTNAME and JAHRGANG of every visible participant in lower case, sorted, and
-// answers by binary search. It follows the table's signals: a posted record is taken in again, a
-// deleted one taken out; an open, close, filter or index change (dataReset) rebuilds it when it is
+// The table's locate finds a case-blind text through a tag, but a search by name and year of birth
+// has none. A review of a thousand registrations against a hundred thousand participants runs three
+// searches per registration, so this keeps the LISTNAME and JAHRGANG of every visible participant in lower
+// case, sorted, and answers by binary search. It follows the table's signals: a posted record is taken in
+// again, a deleted one taken out; an open, close, filter or index change (dataReset) rebuilds it when it is
 // next needed. The positions in the current order are read from the table only when more than one
 // participant qualifies, and only again after a change.
 #include "platform/table/table.h"

@@ -125,12 +125,8 @@ bool SucheStartnummer(TDM& dm, qint64 nummer) {
     tbl::Table& t = *dm.TableTeilnehmer;
     t.setIndexName(Listname);
     // Among equal numbers the STARTNUM order keeps record order: the lowest record is the first.
-    const int feld = t.fieldIndex(QStringLiteral("STARTNUM"));
-    tbl::Bookmark treffer = 0;
-    for (const tbl::Bookmark b : t.visibleRecords()) {
-        const QVariant v = t.recordValue(b, feld);
-        if (v.isValid() && v.toDouble() == double(nummer) && (!treffer || b < treffer)) treffer = b;
-    }
+    const tbl::Bookmark treffer =
+        t.firstRecordMatching({QStringLiteral("STARTNUM")}, {QVariant(static_cast<double>(nummer))});
     if (!treffer) return false;
     t.gotoBookmark(treffer);
     return true;

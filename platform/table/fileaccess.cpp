@@ -62,8 +62,14 @@ void pwriteAll(const FileAccess& io, int fd, const void* buf, size_t n, off_t of
 }
 
 void writeAtomically(const FileAccess& io, const QString& path, const QByteArray& bytes) {
+    writeAtomically(io, path,
+                    [&](const PieceWriter& write) { write(0, bytes.constData(), size_t(bytes.size())); });
+}
+
+void writeAtomically(const FileAccess& io, const QString& path,
+                     const std::function<void(const PieceWriter&)>& fill) {
     QString grund;
-    if (!text::writeFileAtomically(io, path, bytes, &grund))
+    if (!text::writeFileAtomically(io, path, fill, &grund))
         throw TableError(QStringLiteral("Die Datei ") + QDir::toNativeSeparators(path) +
                          QStringLiteral(" kann nicht geschrieben werden: ") + grund);
 }

@@ -31,6 +31,13 @@ void pwriteAll(const FileAccess& io, int fd, const void* buf, size_t n, off_t of
 // beside it, the old file's mode, synced, renamed, directory synced): a reader sees the old file
 // or the new one, never a part. TableError "Die Datei <path> kann nicht geschrieben werden: <reason>".
 void writeAtomically(const FileAccess& io, const QString& path, const QByteArray& bytes);
+// The same for a file handed over in pieces: fill calls write(at, n bytes) as often as it needs, and
+// sequential pieces reach the file in writes of about a megabyte. A failed write gives the message
+// of the whole-file form; any other TableError of fill is passed on. Either way the temporary file
+// is removed and the old file stays.
+using PieceWriter = text::Stueckschreiber;
+void writeAtomically(const FileAccess& io, const QString& path,
+                     const std::function<void(const PieceWriter&)>& fill);
 // The whole file, for the .MDX read in one piece. TableError when it cannot be opened or read.
 QByteArray readWholeFile(const FileAccess& io, const QString& path);
 

@@ -142,6 +142,8 @@ bool Table::Impl::loadTrusted() {
             t.built = true;
             t.total = count;
             t.expectedHash = h.tagHashes[i];
+            t.readHash = mdx::OrderHash(count);
+            t.diskHashKnown = true;
             t.seen.assign(size_t(count) + 1, false);
             t.reader = std::make_unique<mdx::OrderReader>(f, quint64(st.st_size), h.pagesPerBlock, th, &io);
             list.push_back(std::move(t));
@@ -270,10 +272,14 @@ void Table::Impl::finishIndexes() {
                 if (mdxDirty) writeMdx(&*stamp);
                 return;
             }
+            // The trees on disk stay as they are. Those of a trusted load were proved by their hash
+            // as they were read (or are still unread), those this session wrote have theirs; others
+            // were checked against the records, but only by their record numbers: their hash is that
+            // of the keys the records give, so that a leaf whose key differs is found at the next open.
             std::vector<quint64> hashes;
             for (Tag& t : tags) {
                 mergePending(t);
-                hashes.push_back(t.reader ? t.expectedHash : mdx::orderHash(t.order));
+                hashes.push_back(t.diskHashKnown ? t.expectedHash : leafHash(t));
             }
             mdx::writeFingerprint(mdxPath, *stamp, hashes, io);
             trust.fpValidOnDisk = true;

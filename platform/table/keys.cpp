@@ -198,14 +198,21 @@ void Table::Impl::ensureIndexes() {
 void Table::Impl::readOrder(Tag& t, size_t want) {
     try {
         const size_t from = t.order.size();
-        const bool end = t.reader->read(t.order, want, t.hasKeys ? nullptr : &t.mdxKeys);
+        // The keys are read even when cached ones exist: the hash that proves the leaves covers them.
+        std::vector<char> hashedOnly;
+        std::vector<char>& keys = t.hasKeys ? hashedOnly : t.mdxKeys;
+        const size_t keysFrom = keys.size();
+        const bool end = t.reader->read(t.order, want, &keys);
+        const size_t len = size_t(t.keyLen);
+        if (keys.size() - keysFrom != (t.order.size() - from) * len) throw TableError(QString());
         for (size_t k = from; k < t.order.size(); ++k) {
             const quint32 r = t.order[k];
             if (r < 1 || r > t.total || t.seen[r]) throw TableError(QString());
             t.seen[r] = true;
+            t.readHash.add(r, keys.data() + keysFrom + (k - from) * len, t.keyLen);
         }
         if (t.order.size() > t.total || (end && t.order.size() != t.total) ||
-            (end && mdx::orderHash(t.order) != t.expectedHash))
+            (end && t.readHash.value() != t.expectedHash))
             throw TableError(QString());
         if (end) {
             t.reader.reset();
@@ -333,6 +340,21 @@ void Table::Impl::buildTags(int tag) {
     }
 }
 
+const char* Table::Impl::leafKey(const Tag& t, quint32 r, char* scratch) {
+    if (t.type != 'N') return t.keyBytes(r, scratch);
+    const QByteArray k = mdx::numericKey(t.numKey(r));
+    std::memcpy(scratch, k.constData(), size_t(t.keyLen));
+    return scratch;
+}
+
+quint64 Table::Impl::leafHash(const Tag& t) {
+    mdx::OrderHash h(t.order.size());
+    char scratch[MaxCharKey + 8];
+    for (size_t k = 0; k < t.order.size(); ++k)
+        h.add(t.order[k], leafKey(t, t.order[k], scratch), t.keyLen);
+    return h.value();
+}
+
 void Table::Impl::writeMdx(const mdx::Stamp* stamp) {
     buildTags(-1);
     for (Tag& t : tags)
@@ -345,30 +367,35 @@ void Table::Impl::writeMdx(const mdx::Stamp* stamp) {
         mdxDirty = false;
         return;
     }
-    std::vector<mdx::TagKeys> keys;
-    keys.reserve(tags.size());
-    char scratch[MaxCharKey + 8];
+    // Each tag's entries are handed to the writer one at a time, the keys from the cache or the
+    // records: the file goes to disk block by block, never whole in memory.
+    std::vector<mdx::TagSource> sources;
+    sources.reserve(tags.size());
     for (Tag& t : tags) {
         completeOrder(t);
-        mdx::TagKeys k;
-        k.name = t.name;
-        k.expression = t.expression.toLatin1();
-        k.keyType = t.type;
-        k.keyLength = t.keyLen;
-        k.packedRecords = t.order;
-        k.packedKeys.resize(t.order.size() * size_t(t.keyLen));
-        char* out = k.packedKeys.data();
-        for (quint32 r : t.order) {
-            if (t.type == 'N')
-                std::memcpy(out, mdx::numericKey(t.numKey(r)).constData(), size_t(t.keyLen));
-            else
-                std::memcpy(out, t.keyBytes(r, scratch), size_t(t.keyLen));
-            out += t.keyLen;
-        }
-        keys.push_back(std::move(k));
+        mdx::TagSource s;
+        s.name = t.name;
+        s.expression = t.expression.toLatin1();
+        s.keyType = t.type;
+        s.keyLength = t.keyLen;
+        s.count = t.order.size();
+        s.entry = [&t](size_t i, char* key) {
+            char scratch[MaxCharKey + 8];
+            const quint32 r = t.order[i];
+            std::memcpy(key, leafKey(t, r, scratch), size_t(t.keyLen));
+            return r;
+        };
+        sources.push_back(std::move(s));
     }
-    const QByteArray bytes = mdx::build(QFileInfo(path).completeBaseName().toLatin1(), keys, stamp);
-    writeAtomically(io, mdxPath, bytes);
+    const QByteArray base = QFileInfo(path).completeBaseName().toLatin1();
+    std::vector<quint64> written;
+    writeAtomically(io, mdxPath, [&](const PieceWriter& write) {
+        written = mdx::writeStream(write, base, sources, stamp);
+    });
+    for (size_t i = 0; i < tags.size(); ++i) {
+        tags[i].expectedHash = written[i];
+        tags[i].diskHashKnown = true;
+    }
     trust.mdxOurs = true;
     trust.fpValidOnDisk = stamp != nullptr;
     updateTagFlags();

@@ -1,195 +1,311 @@
-// locate(): a search of the current order and filter, narrowed by a tag whose key starts with the
-// first searched field.
+// locate() and firstRecordMatching(): searches of the current filter, narrowed by a tag whose key
+// starts with the first searched field.
+//
+// A search is put together from four steps, each below:
+//   searchConditions  the searched values in the form the record bytes are compared in;
+//   recordMatches     whether one record holds them;
+//   servingTag        the tag that narrows the search to a few key ranges, if any;
+//   forEachKeyRange   those ranges in the tag's order (for a case-blind text, one range for each
+//                     spelling in letter case that the tag holds, found by binary search).
+// The candidates are then ranked by the caller's order (the view's, or record numbers); without a
+// serving tag the view is walked from its start.
+//
+// A tag's order is read through size() and [position] only, so that it may be kept in any
+// structure that answers those.
 #include "platform/table/table_impl.h"
+
+#include <array>
 
 namespace tbl {
 
 namespace {
 
-// Case folding of Windows-1252 for case-insensitive locate: ASCII, the Latin-1 letters and the
-// four letter pairs of 0x80..0x9F.
+// Case folding of Windows-1252 for case-insensitive searches: ASCII, the Latin-1 letters and the
+// four letter pairs of 0x80..0x9F. unfold lists, for each folded byte, the bytes that fold to it,
+// ascending, so that a case-blind search can visit the spellings a sorted order holds in order.
 struct Fold {
-    uchar t[256];
+    std::array<uchar, 256> t{};
+    std::array<std::vector<uchar>, 256> unfold;
     Fold() {
         for (int i = 0; i < 256; ++i)
-            t[i] = uchar(i);
+            t[size_t(i)] = uchar(i);
         for (int c = 'A'; c <= 'Z'; ++c)
-            t[c] = uchar(c + 32);
+            t[size_t(c)] = uchar(c + 32);
         for (int c = 0xC0; c <= 0xDE; ++c)
-            if (c != 0xD7) t[c] = uchar(c + 32);
+            if (c != 0xD7) t[size_t(c)] = uchar(c + 32);
         t[0x8A] = 0x9A;
         t[0x8C] = 0x9C;
         t[0x8E] = 0x9E;
         t[0x9F] = 0xFF;
+        for (int i = 0; i < 256; ++i)
+            unfold[t[size_t(i)]].push_back(uchar(i));
+    }
+    void apply(QByteArray& s) const {
+        for (char& ch : s)
+            ch = char(t[uchar(ch)]);
     }
 };
 const Fold kFold;
+
+// One searched field and its value, in the form the record bytes are compared in.
+struct Condition {
+    int f = -1;
+    bool isNull = false;
+    QByteArray text; // Windows-1252, folded when case-insensitive
+    double num = 0;
+    bool numOk = false;
+    bool b = false;
+};
+
+Condition numericCondition(int f, const QVariant& v) {
+    Condition c;
+    c.f = f;
+    c.isNull = !v.isValid() || v.isNull();
+    if (c.isNull) return c;
+    bool ok = false;
+    c.num = v.toDouble(&ok);
+    if (!ok) {
+        const QByteArray s = v.toString().toLatin1();
+        ok = parseNumber(s.constData(), int(s.size()), c.num) == Num::Ok;
+    }
+    c.numOk = ok;
+    return c;
+}
+
+Condition textCondition(const Table::Impl& d, int f, const QVariant& v, LocateOptions options) {
+    Condition c;
+    c.f = f;
+    const bool isNull = !v.isValid() || v.isNull();
+    QByteArray s = d.layout.encodeText(isNull ? QString() : v.toString());
+    if (!options.partialKey) s.truncate(trimmedLength(s.constData(), int(s.size())));
+    if (options.caseInsensitive) kFold.apply(s);
+    c.text = s;
+    return c; // no text is searched as the empty text
+}
+
+std::vector<Condition> searchConditions(const Table::Impl& d, const QStringList& fields,
+                                        const QVariantList& values, LocateOptions options) {
+    if (fields.isEmpty() || fields.size() != values.size())
+        throw TableError(QStringLiteral("Die Suche braucht zu jedem Feld einen Wert."));
+    std::vector<Condition> conds;
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        const int f = d.requireField(fields[i]);
+        const QVariant& v = values[i];
+        switch (d.layout.defs[size_t(f)].type) {
+        case FieldType::Numeric:
+        case FieldType::Float:
+            conds.push_back(numericCondition(f, v));
+            break;
+        case FieldType::Logical: {
+            Condition c;
+            c.f = f;
+            c.isNull = !v.isValid() || v.isNull();
+            c.b = v.toBool();
+            conds.push_back(std::move(c));
+            break;
+        }
+        case FieldType::Character:
+        case FieldType::Date:
+        case FieldType::Memo:
+            conds.push_back(textCondition(d, f, v, options));
+            break;
+        }
+    }
+    return conds;
+}
+
+// --- whether a record holds the searched values ----------------------------------------------------
+
+bool numberMatches(const Condition& c, const char* p, int len) {
+    double v = 0;
+    const Num n = parseNumber(p, len, v);
+    if (c.isNull) return n == Num::Null;
+    return c.numOk && n == Num::Ok && v == c.num;
+}
+
+bool textMatches(const Condition& c, const char* p, int fieldLen, LocateOptions options) {
+    const int len = trimmedLength(p, fieldLen);
+    const int n = int(c.text.size());
+    if (options.partialKey ? len < n : len != n) return false;
+    if (!options.caseInsensitive) return std::memcmp(p, c.text.constData(), size_t(n)) == 0;
+    for (int k = 0; k < n; ++k)
+        if (kFold.t[uchar(p[k])] != uchar(c.text[k])) return false;
+    return true;
+}
+
+bool recordMatches(const Table::Impl& d, const std::vector<Condition>& conds, LocateOptions options,
+                   quint32 r) {
+    const char* data = d.rec(r);
+    for (const Condition& c : conds) {
+        const FieldInfo& fi = d.layout.infos[size_t(c.f)];
+        const char* p = data + fi.offset;
+        switch (d.layout.defs[size_t(c.f)].type) {
+        case FieldType::Numeric:
+        case FieldType::Float:
+            if (!numberMatches(c, p, fi.length)) return false;
+            break;
+        case FieldType::Logical: {
+            const QVariant v = d.value(data, c.f);
+            if (c.isNull ? v.isValid() : (!v.isValid() || v.toBool() != c.b)) return false;
+            break;
+        }
+        case FieldType::Memo: {
+            QByteArray m = d.memoBytes(data, c.f);
+            if (options.caseInsensitive) kFold.apply(m);
+            if (options.partialKey ? !m.startsWith(c.text) : m != c.text) return false;
+            break;
+        }
+        case FieldType::Character:
+        case FieldType::Date:
+            if (!textMatches(c, p, fi.length, options)) return false;
+            break;
+        }
+    }
+    return true;
+}
+
+// --- the tag that narrows a search ---------------------------------------------------------------
+
+// A tag whose key starts with the field of c: a numeric tag on that number field, or a character tag
+// whose first part is that text field. -1 when none serves.
+int servingTag(Table::Impl& d, const Condition& c) {
+    d.ensureIndexes();
+    const FieldDef& def = d.layout.defs[size_t(c.f)];
+    const FieldInfo& fi = d.layout.infos[size_t(c.f)];
+    for (size_t i = 0; i < d.tags.size(); ++i) {
+        const Tag& t = d.tags[i];
+        if (t.type == 'N' && t.numField == c.f && c.numOk && !c.isNull) return int(i);
+        if (t.type == 'C' && def.type == FieldType::Character && !t.parts.empty() &&
+            t.parts[0].offset == fi.offset && t.parts[0].length == fi.length)
+            return int(i);
+    }
+    return -1;
+}
+
+// The first position in [lo, hi) of t's order whose record does not satisfy below (below holds for
+// a leading run of the range).
+template <class Below> size_t partitionPoint(const Tag& t, size_t lo, size_t hi, Below below) {
+    while (lo < hi) {
+        const size_t mid = lo + (hi - lo) / 2;
+        if (below(t.order[mid]))
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+// Calls visit(lo, hi) for each range of positions of t's (complete) order that may hold matches of
+// c, in order, until visit returns true. Returns whether it did.
+template <class Visit>
+bool forEachKeyRange(const Tag& t, const Condition& c, LocateOptions options, Visit visit) {
+    const size_t n = t.order.size();
+    if (t.type == 'N') {
+        const size_t lo = partitionPoint(t, 0, n, [&](quint32 r) { return t.numKey(r) < c.num; });
+        const size_t hi = partitionPoint(t, lo, n, [&](quint32 r) { return t.numKey(r) <= c.num; });
+        return lo < hi && visit(lo, hi);
+    }
+    const int w = t.parts[0].length;
+    if (c.text.size() > w) return false; // longer than the field: no match possible
+    QByteArray probe = c.text;
+    if (!options.partialKey) probe = probe.leftJustified(w, ' ');
+    const int plen = int(probe.size());
+    char scratch[MaxCharKey + 8];
+    auto byteAt = [&](quint32 r, int k) { return uchar(t.keyBytes(r, scratch)[k]); };
+
+    if (!options.caseInsensitive) {
+        auto cmp = [&](quint32 r) {
+            return std::memcmp(t.keyBytes(r, scratch), probe.constData(), size_t(plen));
+        };
+        const size_t lo = partitionPoint(t, 0, n, [&](quint32 r) { return cmp(r) < 0; });
+        const size_t hi = partitionPoint(t, lo, n, [&](quint32 r) { return cmp(r) <= 0; });
+        return lo < hi && visit(lo, hi);
+    }
+    // Case-blind: the keys that begin with one spelling stand together in the order, and the
+    // spellings sort as their bytes do. So the spellings are tried byte by byte, in ascending order,
+    // each within the range its prefix left; a spelling the tag does not hold ends in an empty range
+    // after one binary search, and the ranges are visited in the order's own sequence.
+    auto spell = [&](auto& self, size_t lo, size_t hi, int k) -> bool {
+        if (lo == hi) return false;
+        if (k == plen) return visit(lo, hi);
+        for (const uchar b : kFold.unfold[uchar(probe[k])]) {
+            const size_t from = partitionPoint(t, lo, hi, [&](quint32 r) { return byteAt(r, k) < b; });
+            const size_t to = partitionPoint(t, from, hi, [&](quint32 r) { return byteAt(r, k) <= b; });
+            if (self(self, from, to, k + 1)) return true;
+            lo = to;
+        }
+        return false;
+    };
+    return spell(spell, 0, n, 0);
+}
+
+// The match that ranks first by better(a, b) ("a before b"), found through tag; stopAtFirst when
+// the tag's order already ranks them so (the first candidate that matches is the answer).
+template <class Better>
+quint32 bestThroughTag(Table::Impl& d, int tag, const std::vector<Condition>& conds, LocateOptions options,
+                       Better better, bool stopAtFirst) {
+    d.buildTags(tag);
+    Tag& t = d.tags[size_t(tag)];
+    d.mergePending(t);
+    d.completeOrder(t);
+    d.cacheKeysIfWorthIt(t);
+    quint32 found = 0;
+    forEachKeyRange(t, conds.front(), options, [&](size_t lo, size_t hi) {
+        for (size_t p = lo; p < hi; ++p) {
+            const quint32 r = t.order[p];
+            if (!d.passes(r) || !recordMatches(d, conds, options, r)) continue;
+            if (found == 0 || better(r, found)) found = r;
+            if (stopAtFirst) return true;
+        }
+        return false;
+    });
+    return found;
+}
+
+// The first match of the current view, walked from its start.
+quint32 firstInViewByWalk(Table::Impl& d, const std::vector<Condition>& conds, LocateOptions options) {
+    qint64 p;
+    for (qint64 from = 0; d.findForward(from, p); from = p + 1) {
+        const quint32 r = d.recAt(p);
+        if (recordMatches(d, conds, options, r)) return r;
+    }
+    return 0;
+}
 
 } // namespace
 
 bool Table::locate(const QStringList& fields, const QVariantList& values, LocateOptions options) {
     d->requireOpen();
-    if (fields.isEmpty() || fields.size() != values.size())
-        throw TableError(QStringLiteral("Die Suche braucht zu jedem Feld einen Wert."));
-    struct Cond {
-        int f;
-        bool isNull = false;
-        QByteArray text; // Windows-1252, folded when case-insensitive
-        double num = 0;
-        bool numOk = false;
-        bool b = false;
-    };
-    std::vector<Cond> conds;
-    for (qsizetype i = 0; i < fields.size(); ++i) {
-        Cond c;
-        c.f = d->requireField(fields[i]);
-        const QVariant& v = values[i];
-        const FieldDef& def = d->layout.defs[size_t(c.f)];
-        c.isNull = !v.isValid() || v.isNull();
-        if (def.type == FieldType::Numeric || def.type == FieldType::Float) {
-            if (!c.isNull) {
-                bool ok = false;
-                c.num = v.toDouble(&ok);
-                if (!ok) {
-                    const QByteArray s = v.toString().toLatin1();
-                    ok = parseNumber(s.constData(), int(s.size()), c.num) == Num::Ok;
-                }
-                c.numOk = ok;
-            }
-        } else if (def.type == FieldType::Logical) {
-            c.b = v.toBool();
-        } else {
-            QByteArray s = d->layout.encodeText(c.isNull ? QString() : v.toString());
-            if (!options.partialKey) s.truncate(trimmedLength(s.constData(), int(s.size())));
-            if (options.caseInsensitive)
-                for (char& ch : s)
-                    ch = char(kFold.t[uchar(ch)]);
-            c.text = s;
-            c.isNull = false;
-        }
-        conds.push_back(std::move(c));
-    }
+    const std::vector<Condition> conds = searchConditions(*d, fields, values, options);
     d->settle();
     d->ensureView();
-
-    auto matches = [&](quint32 r) {
-        const char* data = d->rec(r);
-        for (const Cond& c : conds) {
-            const FieldDef& def = d->layout.defs[size_t(c.f)];
-            const FieldInfo& fi = d->layout.infos[size_t(c.f)];
-            const char* p = data + fi.offset;
-            switch (def.type) {
-            case FieldType::Numeric:
-            case FieldType::Float: {
-                double v = 0;
-                const Num n = parseNumber(p, fi.length, v);
-                if (c.isNull) {
-                    if (n != Num::Null) return false;
-                } else if (!c.numOk || n != Num::Ok || v != c.num) {
-                    return false;
-                }
-                break;
-            }
-            case FieldType::Logical: {
-                const QVariant v = d->value(data, c.f);
-                if (c.isNull ? v.isValid() : (!v.isValid() || v.toBool() != c.b)) return false;
-                break;
-            }
-            case FieldType::Memo: {
-                QByteArray m = d->memoBytes(data, c.f);
-                if (options.caseInsensitive)
-                    for (char& ch : m)
-                        ch = char(kFold.t[uchar(ch)]);
-                if (options.partialKey ? !m.startsWith(c.text) : m != c.text) return false;
-                break;
-            }
-            case FieldType::Character:
-            case FieldType::Date: {
-                const int len = trimmedLength(p, fi.length);
-                const int n = int(c.text.size());
-                if (options.partialKey ? len < n : len != n) return false;
-                if (options.caseInsensitive) {
-                    for (int k = 0; k < n; ++k)
-                        if (kFold.t[uchar(p[k])] != uchar(c.text[k])) return false;
-                } else if (std::memcmp(p, c.text.constData(), size_t(n)) != 0) {
-                    return false;
-                }
-                break;
-            }
-            }
-        }
-        return true;
-    };
-
     quint32 found = 0;
-    // A tag whose key starts with the first searched field narrows the search to one key range;
-    // the first match in the current order is then picked among the candidates.
-    int useTag = -1;
-    const Cond& c0 = conds.front();
-    const FieldDef& d0 = d->layout.defs[size_t(c0.f)];
-    if (!options.caseInsensitive) {
-        d->ensureIndexes();
-        for (size_t i = 0; i < d->tags.size() && useTag < 0; ++i) {
-            const Tag& t = d->tags[i];
-            if (t.type == 'N' && t.numField == c0.f && c0.numOk && !c0.isNull) useTag = int(i);
-            if (t.type == 'C' && d0.type == FieldType::Character && !t.parts.empty() &&
-                t.parts[0].offset == d->layout.infos[size_t(c0.f)].offset &&
-                t.parts[0].length == d->layout.infos[size_t(c0.f)].length)
-                useTag = int(i);
-        }
-    }
-    if (useTag >= 0) {
-        d->buildTags(useTag);
-        Tag& t = d->tags[size_t(useTag)];
-        d->mergePending(t);
-        d->completeOrder(t);
-        d->cacheKeysIfWorthIt(t);
-        std::vector<quint32>::iterator lo, hi;
-        if (t.type == 'N') {
-            lo = std::lower_bound(t.order.begin(), t.order.end(), c0.num,
-                                  [&](quint32 r, double v) { return t.numKey(r) < v; });
-            hi = std::upper_bound(lo, t.order.end(), c0.num,
-                                  [&](double v, quint32 r) { return v < t.numKey(r); });
-        } else {
-            const int w = t.parts[0].length;
-            QByteArray probe = c0.text;
-            if (probe.size() > w) probe.clear(); // longer than the field: no match possible
-            const int plen = options.partialKey ? int(probe.size()) : w;
-            if (!options.partialKey) probe = probe.leftJustified(w, ' ');
-            char scratch[MaxCharKey + 8];
-            auto cmp = [&](quint32 r) {
-                return std::memcmp(t.keyBytes(r, scratch), probe.constData(), size_t(plen));
-            };
-            if (c0.text.size() > w) {
-                lo = hi = t.order.end();
-            } else {
-                lo = std::lower_bound(t.order.begin(), t.order.end(), 0,
-                                      [&](quint32 r, int) { return cmp(r) < 0; });
-                hi = std::upper_bound(lo, t.order.end(), 0, [&](int, quint32 r) { return cmp(r) > 0; });
-            }
-        }
-        const bool sameOrder = useTag == d->curTag;
-        for (auto it = lo; it != hi; ++it) {
-            const quint32 r = *it;
-            if (!d->passes(r) || !matches(r)) continue;
-            if (found == 0 || d->viewLess(r, found)) found = r;
-            if (sameOrder) break;
-        }
-    } else {
-        qint64 p;
-        for (qint64 from = 0; d->findForward(from, p); from = p + 1) {
-            const quint32 r = d->recAt(p);
-            if (matches(r)) {
-                found = r;
-                break;
-            }
-        }
-    }
+    if (const int tag = servingTag(*d, conds.front()); tag >= 0)
+        found = bestThroughTag(
+            *d, tag, conds, options, [&](quint32 a, quint32 b) { return d->viewLess(a, b); },
+            tag == d->curTag);
+    else
+        found = firstInViewByWalk(*d, conds, options);
     if (found == 0) return false;
     d->eof = d->bof = false;
     d->placeOn(found);
     d->checkInvariants();
     return true;
+}
+
+Bookmark Table::firstRecordMatching(const QStringList& fields, const QVariantList& values,
+                                    LocateOptions options) {
+    d->requireOpen();
+    const std::vector<Condition> conds = searchConditions(*d, fields, values, options);
+    d->settle();
+    if (const int tag = servingTag(*d, conds.front()); tag >= 0) {
+        // Equal numbers stand in record order in a numeric tag; text ranges may mix spellings.
+        const bool recordOrder = d->tags[size_t(tag)].type == 'N';
+        return bestThroughTag(*d, tag, conds, options, std::less<quint32>(), recordOrder);
+    }
+    for (quint32 r = 1; r <= d->count; ++r)
+        if (d->passes(r) && recordMatches(*d, conds, options, r)) return r;
+    return 0;
 }
 
 } // namespace tbl

@@ -1,5 +1,6 @@
-// The production index is written in one piece from sorted keys (a bulk-loaded B-tree), never
-// updated in place: the cursor keeps its orders in memory and rewrites the whole file on close.
+// The production index is written whole from sorted keys (a bulk-loaded B-tree), never updated in
+// place: the cursor keeps its orders in memory and rewrites the file on close, as a stream of
+// blocks, so that a large table's index is never held in memory.
 // Reading is the defensive half: a file from a crash or from another program may be anything, so
 // every page number is checked against the file, every block is visited at most once, and the
 // depth of a tree is bounded; damage is reported as TableError and the cursor rebuilds the index.
@@ -79,13 +80,6 @@ struct NodeRef {
     QByteArray highKey;
 };
 
-// Appends one zeroed block to the file and returns its first page.
-quint32 allocateBlock(QByteArray& file) {
-    const auto page = quint32(file.size() / PageSize);
-    file.append(QByteArray(BlockSize, '\0'));
-    return page;
-}
-
 // Splits count items into the fewest groups of at most capacity, as even as possible, so that
 // no node of the tree ends up nearly empty.
 std::vector<int> groupSizes(std::size_t count, std::size_t capacity) {
@@ -96,91 +90,14 @@ std::vector<int> groupSizes(std::size_t count, std::size_t capacity) {
     return sizes;
 }
 
-void validate(const std::vector<TagKeys>& tags) {
-    if (tags.size() > std::size_t(MaxTags)) cannotBuild(QStringLiteral("mehr als %1 Tags.").arg(MaxTags));
-    std::set<QString> names;
-    for (const TagKeys& tag : tags) {
-        if (tag.name.isEmpty() || tag.name.size() > 10 || tag.name.toLatin1().size() != tag.name.size())
-            cannotBuild(QStringLiteral("ungültiger Tag-Name \"%1\".").arg(tag.name));
-        if (!names.insert(tag.name.toUpper()).second)
-            cannotBuild(QStringLiteral("der Tag \"%1\" ist doppelt.").arg(tag.name));
-        if (tag.expression.isEmpty() || tag.expression.size() > MaxExpressionLength)
-            cannotBuild(QStringLiteral("ungültiger Schlüsselausdruck beim Tag \"%1\".").arg(tag.name));
-        if (tag.keyLength < 1 || tag.keyLength > MaxKeyLength ||
-            (tag.keyType == 'N' && tag.keyLength != NumericKeyLength))
-            cannotBuild(QStringLiteral("ungültige Schlüssellänge %1 beim Tag \"%2\".")
-                            .arg(tag.keyLength)
-                            .arg(tag.name));
-        if (tag.entries.empty() &&
-            tag.packedKeys.size() != tag.packedRecords.size() * std::size_t(tag.keyLength))
-            cannotBuild(QStringLiteral("ungültiger Schlüssel beim Tag \"%1\".").arg(tag.name));
-        for (std::size_t i = 0; i < tag.size(); ++i) {
-            if (tag.keyAt(i).size() != tag.keyLength || tag.recordAt(i) == 0)
-                cannotBuild(QStringLiteral("ungültiger Schlüssel beim Tag \"%1\".").arg(tag.name));
-        }
-    }
-}
-
-// Writes the B-tree of one tag behind the current end of file; returns the root page and
-// fills in the first and last leaf and the number of pages the tag uses (its header included).
+// Where a tag's tree lies: its root, first and last leaf, and the number of pages the tag uses
+// (its header included).
 struct TreeInfo {
     quint32 root = 0;
     quint32 firstLeaf = 0;
     quint32 lastLeaf = 0;
     quint32 pages = 0;
 };
-
-TreeInfo writeTree(QByteArray& file, const TagKeys& tag, int itemLength, int keysPerBlock) {
-    TreeInfo info;
-    const qsizetype startSize = file.size();
-    std::vector<NodeRef> level;
-    if (tag.size() == 0) {
-        level.push_back({allocateBlock(file), {}});
-    } else {
-        std::size_t next = 0;
-        for (int size : groupSizes(tag.size(), std::size_t(keysPerBlock))) {
-            const quint32 page = allocateBlock(file);
-            const qsizetype base = qsizetype(page) * PageSize;
-            put32(file, base, quint32(size));
-            for (int k = 0; k < size; ++k, ++next) {
-                const QByteArrayView key = tag.keyAt(next);
-                const qsizetype item = base + 8 + qsizetype(k) * itemLength;
-                put32(file, item, tag.recordAt(next));
-                std::memcpy(file.data() + item + 4, key.data(), std::size_t(key.size()));
-            }
-            level.push_back({page, tag.keyAt(next - 1).toByteArray()});
-        }
-    }
-    info.firstLeaf = level.front().page;
-    info.lastLeaf = level.back().page;
-
-    // Interior levels: a node with c children holds c-1 separators, each the highest key of the
-    // child left of it, and the last child's page in the pointer slot behind the last entry.
-    while (level.size() > 1) {
-        std::vector<NodeRef> upper;
-        std::size_t next = 0;
-        for (int children : groupSizes(level.size(), std::size_t(keysPerBlock) + 1)) {
-            const quint32 page = allocateBlock(file);
-            const qsizetype base = qsizetype(page) * PageSize;
-            put32(file, base, quint32(children - 1));
-            for (int k = 0; k < children - 1; ++k) {
-                const NodeRef& child = level[next + std::size_t(k)];
-                const qsizetype item = base + 8 + qsizetype(k) * itemLength;
-                put32(file, item, child.page);
-                std::memcpy(file.data() + item + 4, child.highKey.constData(),
-                            std::size_t(child.highKey.size()));
-            }
-            const NodeRef& last = level[next + std::size_t(children) - 1];
-            put32(file, base + 8 + qsizetype(children - 1) * itemLength, last.page);
-            upper.push_back({page, last.highKey});
-            next += std::size_t(children);
-        }
-        level = std::move(upper);
-    }
-    info.root = level.front().page;
-    info.pages = quint32((file.size() - startSize) / PageSize) + PagesPerBlock;
-    return info;
-}
 
 // Links of the tag table's binary search tree on the tag names, built in creation order.
 struct TreeLinks {
@@ -204,6 +121,112 @@ std::vector<TreeLinks> nameTree(const std::vector<QByteArray>& names) {
         }
     }
     return links;
+}
+
+// --- the file written as a stream -----------------------------------------------------------------
+//
+// The same layout as build() below: the header pages, then for each tag its header block, its
+// leaves and its interior levels bottom-up. Every block is complete when it is handed to the sink,
+// in file order except the tag header (written once its tree is known) and the file header (last,
+// once every tag's hash is known). What is held at once: one block, the highest key of each node of
+// the level being built, and the tag headers' first pages.
+
+void checkTagSource(const TagSource& tag) {
+    if (tag.name.isEmpty() || tag.name.size() > 10 || tag.name.toLatin1().size() != tag.name.size())
+        cannotBuild(QStringLiteral("ungültiger Tag-Name \"") + tag.name + QStringLiteral("\"."));
+    if (tag.expression.isEmpty() || tag.expression.size() > MaxExpressionLength)
+        cannotBuild(QStringLiteral("ungültiger Schlüsselausdruck beim Tag \"") + tag.name +
+                    QStringLiteral("\"."));
+    if (tag.keyLength < 1 || tag.keyLength > MaxKeyLength ||
+        (tag.keyType == 'N' && tag.keyLength != NumericKeyLength))
+        cannotBuild(QStringLiteral("ungültige Schlüssellänge %1 beim Tag \"").arg(tag.keyLength) + tag.name +
+                    QStringLiteral("\"."));
+}
+
+// Fills a block and hands it to the sink at its page.
+class BlockWriter {
+public:
+    explicit BlockWriter(const Sink& sink) : m_sink(sink), m_block(BlockSize, '\0') {}
+    QByteArray& block() { return m_block; }
+    void start() { std::memset(m_block.data(), 0, std::size_t(BlockSize)); }
+    void put(quint32 page) { m_sink(quint64(page) * PageSize, m_block.constData(), std::size_t(BlockSize)); }
+
+private:
+    const Sink& m_sink;
+    QByteArray m_block;
+};
+
+struct StreamedTree {
+    TreeInfo info;
+    quint64 hash = 0;
+};
+
+// Writes the tree of one tag from page on (leaves, then interior levels); page is left behind it.
+StreamedTree streamTree(BlockWriter& out, const TagSource& tag, int itemLength, int keysPerBlock,
+                        quint32& page) {
+    StreamedTree st;
+    const quint32 startPage = page;
+    std::vector<NodeRef> level;
+    OrderHash hash(tag.count);
+    if (tag.count == 0) {
+        out.start();
+        out.put(page);
+        level.push_back({page, {}});
+        page += PagesPerBlock;
+    } else {
+        std::size_t next = 0;
+        QByteArray key(tag.keyLength, '\0');
+        for (int size : groupSizes(tag.count, std::size_t(keysPerBlock))) {
+            out.start();
+            QByteArray& b = out.block();
+            put32(b, 0, quint32(size));
+            for (int k = 0; k < size; ++k, ++next) {
+                const quint32 record = tag.entry(next, key.data());
+                if (record == 0)
+                    cannotBuild(QStringLiteral("ungültiger Schlüssel beim Tag \"") + tag.name +
+                                QStringLiteral("\"."));
+                const qsizetype item = 8 + qsizetype(k) * itemLength;
+                put32(b, item, record);
+                std::memcpy(b.data() + item + 4, key.constData(), std::size_t(tag.keyLength));
+                hash.add(record, key.constData(), tag.keyLength);
+            }
+            out.put(page);
+            level.push_back({page, key});
+            page += PagesPerBlock;
+        }
+    }
+    st.info.firstLeaf = level.front().page;
+    st.info.lastLeaf = level.back().page;
+
+    // Interior levels: a node with c children holds c-1 separators, each the highest key of the
+    // child left of it, and the last child's page in the pointer slot behind the last entry.
+    while (level.size() > 1) {
+        std::vector<NodeRef> upper;
+        std::size_t next = 0;
+        for (int children : groupSizes(level.size(), std::size_t(keysPerBlock) + 1)) {
+            out.start();
+            QByteArray& b = out.block();
+            put32(b, 0, quint32(children - 1));
+            for (int k = 0; k < children - 1; ++k) {
+                const NodeRef& child = level[next + std::size_t(k)];
+                const qsizetype item = 8 + qsizetype(k) * itemLength;
+                put32(b, item, child.page);
+                std::memcpy(b.data() + item + 4, child.highKey.constData(),
+                            std::size_t(child.highKey.size()));
+            }
+            const NodeRef& last = level[next + std::size_t(children) - 1];
+            put32(b, 8 + qsizetype(children - 1) * itemLength, last.page);
+            out.put(page);
+            upper.push_back({page, last.highKey});
+            page += PagesPerBlock;
+            next += std::size_t(children);
+        }
+        level = std::move(upper);
+    }
+    st.info.root = level.front().page;
+    st.info.pages = page - startPage + PagesPerBlock;
+    st.hash = hash.value();
+    return st;
 }
 
 } // namespace
@@ -309,94 +332,158 @@ int compareNumericKeys(const QByteArray& a, const QByteArray& b) {
     return sx < 0 ? -magnitude : magnitude;
 }
 
-quint64 orderHash(const std::vector<quint32>& order) {
-    quint64 h = 0xcbf29ce484222325ULL ^ order.size();
-    for (quint32 r : order)
-        h = (h ^ r) * 0x100000001b3ULL;
-    return h;
+void OrderHash::add(quint32 record, const char* key, int keyLength) {
+    auto mix = [](quint64 x) {
+        x *= 0x9E3779B97F4A7C15ULL;
+        x ^= x >> 32;
+        return x * 0xD6E8FEB86659FD93ULL;
+    };
+    const quint64 salt = ++m_place * 0xA0761D6478BD642FULL;
+    m_h += mix(salt ^ record);
+    quint64 word = 0;
+    for (; keyLength >= 8; keyLength -= 8, key += 8) {
+        std::memcpy(&word, key, 8);
+        m_h += mix(word ^ (salt + quint64(keyLength) * 0xE7037ED1A0B428DBULL));
+    }
+    if (keyLength > 0) {
+        word = 0;
+        std::memcpy(&word, key, std::size_t(keyLength));
+        m_h += mix(word ^ (salt + quint64(keyLength) * 0xE7037ED1A0B428DBULL));
+    }
 }
 
-QByteArray build(const QByteArray& dbfBaseName, const std::vector<TagKeys>& tags, const Stamp* stamp) {
-    validate(tags);
-    QByteArray file(HeaderPages * PageSize, '\0');
+quint64 orderHash(const TagKeys& tag) {
+    OrderHash h(tag.size());
+    for (std::size_t k = 0; k < tag.size(); ++k) {
+        const QByteArrayView key = tag.keyAt(k);
+        h.add(tag.recordAt(k), key.data(), int(key.size()));
+    }
+    return h.value();
+}
+
+std::vector<quint64> writeStream(const Sink& sink, const QByteArray& dbfBaseName,
+                                 const std::vector<TagSource>& tags, const Stamp* stamp) {
+    if (tags.size() > std::size_t(MaxTags)) cannotBuild(QStringLiteral("mehr als %1 Tags.").arg(MaxTags));
+    std::set<QString> unique;
+    for (const TagSource& tag : tags) {
+        checkTagSource(tag);
+        if (!unique.insert(tag.name.toUpper()).second)
+            cannotBuild(QStringLiteral("der Tag \"") + tag.name + QStringLiteral("\" ist doppelt."));
+    }
+    BlockWriter out(sink);
+    quint32 page = HeaderPages;
     std::vector<QByteArray> names;
     std::vector<quint32> headerPages;
+    std::vector<quint64> hashes;
+    std::vector<QByteArray> tagHeaders;
 
-    for (const TagKeys& tag : tags) {
+    for (const TagSource& tag : tags) {
         const int itemLength = itemLengthFor(tag.keyLength);
         const int keysPerBlock = (BlockSize - 12) / itemLength;
-        const quint32 headerPage = allocateBlock(file);
-        const TreeInfo tree = writeTree(file, tag, itemLength, keysPerBlock);
+        const quint32 headerPage = page;
+        page += PagesPerBlock;
+        const StreamedTree tree = streamTree(out, tag, itemLength, keysPerBlock, page);
 
-        const qsizetype h = qsizetype(headerPage) * PageSize;
-        put32(file, h + 0, tree.root);
-        put32(file, h + 4, tree.pages);
-        file[h + 8] = char(0x10); // ascending, not unique
-        file[h + 9] = tag.keyType;
-        file[h + 11] = char(0x1B);
-        put16(file, h + 12, quint32(tag.keyLength));
-        put16(file, h + 14, quint32(keysPerBlock));
-        put16(file, h + 16, tag.keyType == 'D' ? 1 : 0);
-        put16(file, h + 18, quint32(itemLength));
-        file[h + 20] = char(0x01);
-        std::memcpy(file.data() + h + 24, tag.expression.constData(), std::size_t(tag.expression.size()));
-        file[h + 246] = char(tag.size() == 0 ? 0 : 1);
-        put32(file, h + 248, tree.firstLeaf);
-        put32(file, h + 252, tree.lastLeaf);
-        putDate(file, h + 257);
-        file[h + 480] = char(isSingleField(tag.expression) ? 1 : 0);
+        out.start();
+        QByteArray& h = out.block();
+        put32(h, 0, tree.info.root);
+        put32(h, 4, tree.info.pages);
+        h[8] = char(0x10); // ascending, not unique
+        h[9] = tag.keyType;
+        h[11] = char(0x1B);
+        put16(h, 12, quint32(tag.keyLength));
+        put16(h, 14, quint32(keysPerBlock));
+        put16(h, 16, tag.keyType == 'D' ? 1 : 0);
+        put16(h, 18, quint32(itemLength));
+        h[20] = char(0x01);
+        std::memcpy(h.data() + 24, tag.expression.constData(), std::size_t(tag.expression.size()));
+        h[246] = char(tag.count == 0 ? 0 : 1);
+        put32(h, 248, tree.info.firstLeaf);
+        put32(h, 252, tree.info.lastLeaf);
+        putDate(h, 257);
+        h[480] = char(isSingleField(tag.expression) ? 1 : 0);
+        out.put(headerPage);
 
         names.push_back(tag.name.toLatin1());
         headerPages.push_back(headerPage);
+        hashes.push_back(tree.hash);
+        tagHeaders.push_back(h.left(PageSize));
     }
 
+    QByteArray head(HeaderPages * PageSize, '\0');
     const std::vector<TreeLinks> links = nameTree(names);
     for (std::size_t i = 0; i < tags.size(); ++i) {
         const qsizetype e = TagTableOffset + qsizetype(i) * TagEntryLength;
-        put32(file, e, headerPages[i]);
-        std::memcpy(file.data() + e + 4, names[i].constData(), std::size_t(names[i].size()));
-        file[e + 15] = char(0x10);
-        file[e + 16] = char(links[i].left);
-        file[e + 17] = char(links[i].right);
-        file[e + 18] = char(links[i].parent);
-        file[e + 19] = char(0x02);
-        file[e + 20] = tags[i].keyType;
+        put32(head, e, headerPages[i]);
+        std::memcpy(head.data() + e + 4, names[i].constData(), std::size_t(names[i].size()));
+        head[e + 15] = char(0x10);
+        head[e + 16] = char(links[i].left);
+        head[e + 17] = char(links[i].right);
+        head[e + 18] = char(links[i].parent);
+        head[e + 19] = char(0x02);
+        head[e + 20] = tags[i].keyType;
     }
 
-    file[0] = char(0x02);
-    putDate(file, 1);
+    const quint64 fileSize = quint64(page) * PageSize;
+    head[0] = char(0x02);
+    putDate(head, 1);
     const QByteArray base = dbfBaseName.left(16);
-    std::memcpy(file.data() + 4, base.constData(), std::size_t(base.size()));
-    put16(file, 20, PagesPerBlock);
-    put16(file, 22, BlockSize);
-    file[24] = char(0x01); // production index
-    file[25] = char(TagTableEntries);
-    file[26] = char(TagEntryLength);
-    put16(file, 28, quint32(tags.size()));
-    file[30] = char(tags.size() + 1);
-    file[31] = char(0x1B);
-    put32(file, 32, quint32(file.size() / PageSize));
-    put32(file, 36, 0); // no free pages: the file is written whole
-    put32(file, 40, 0);
-    putDate(file, 44);
+    std::memcpy(head.data() + 4, base.constData(), std::size_t(base.size()));
+    put16(head, 20, PagesPerBlock);
+    put16(head, 22, BlockSize);
+    head[24] = char(0x01); // production index
+    head[25] = char(TagTableEntries);
+    head[26] = char(TagEntryLength);
+    put16(head, 28, quint32(tags.size()));
+    head[30] = char(tags.size() + 1);
+    head[31] = char(0x1B);
+    put32(head, 32, page);
+    put32(head, 36, 0); // no free pages: the file is written whole
+    put32(head, 40, 0);
+    putDate(head, 44);
 
     // Our marker; a valid fingerprint only with a stamp.
-    std::memcpy(file.data() + FpOffset, FpMagic, 4);
-    file[FpOffset + 4] = char(FpVersion);
+    std::memcpy(head.data() + FpOffset, FpMagic, 4);
+    head[FpOffset + 4] = char(FpVersion);
     if (stamp) {
-        std::vector<quint64> hashes;
-        std::vector<QByteArray> tagHeaders;
-        for (std::size_t i = 0; i < tags.size(); ++i) {
-            std::vector<quint32> order;
-            order.reserve(tags[i].size());
-            for (std::size_t k = 0; k < tags[i].size(); ++k)
-                order.push_back(tags[i].recordAt(k));
-            hashes.push_back(orderHash(order));
-            tagHeaders.push_back(file.mid(qsizetype(headerPages[i]) * PageSize, PageSize));
-        }
-        putStamp(file, *stamp, hashes, quint64(file.size()));
-        put64(file, FpOffset + FpChecksum, headerChecksum(file, int(tags.size()), tagHeaders));
+        putStamp(head, *stamp, hashes, fileSize);
+        put64(head, FpOffset + FpChecksum, headerChecksum(head, int(tags.size()), tagHeaders));
     }
+    sink(0, head.constData(), std::size_t(head.size()));
+    return hashes;
+}
+
+TagSource sourceOf(const TagKeys& tag) {
+    TagSource s;
+    s.name = tag.name;
+    s.expression = tag.expression;
+    s.keyType = tag.keyType;
+    s.keyLength = tag.keyLength;
+    s.count = tag.size();
+    if (tag.entries.empty() && tag.packedKeys.size() != tag.packedRecords.size() * std::size_t(tag.keyLength))
+        cannotBuild(QStringLiteral("ungültiger Schlüssel beim Tag \"") + tag.name + QStringLiteral("\"."));
+    s.entry = [&tag](std::size_t i, char* key) {
+        const QByteArrayView k = tag.keyAt(i);
+        if (k.size() != tag.keyLength)
+            cannotBuild(QStringLiteral("ungültiger Schlüssel beim Tag \"") + tag.name +
+                        QStringLiteral("\"."));
+        std::memcpy(key, k.data(), std::size_t(k.size()));
+        return tag.recordAt(i);
+    };
+    return s;
+}
+
+QByteArray build(const QByteArray& dbfBaseName, const std::vector<TagKeys>& tags, const Stamp* stamp) {
+    std::vector<TagSource> sources;
+    for (const TagKeys& tag : tags)
+        sources.push_back(sourceOf(tag));
+    QByteArray file;
+    writeStream(
+        [&file](quint64 at, const char* data, std::size_t n) {
+            if (qsizetype(at + n) > file.size()) file.resize(qsizetype(at + n), '\0');
+            std::memcpy(file.data() + at, data, n);
+        },
+        dbfBaseName, sources, stamp);
     return file;
 }
 

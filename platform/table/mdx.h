@@ -7,14 +7,15 @@
 // know (Perl XBase reads 47 bytes, then the tag table at 544). Our files carry a marker there, and
 // after a clean close a fingerprint of the .DBF state the orders were checked against (its size,
 // record count, header date, modification and change times in nanoseconds, inode) with a hash of
-// each tag's record order and a checksum of the header pages. When the fingerprint matches the
-// .DBF at the next open, the orders are used as they are and read a leaf at a time.
+// each tag's entries (record numbers and key bytes, in order) and a checksum of the header pages. When the
+// fingerprint matches the .DBF at the next open, the orders are used as they are and read a leaf at a time.
 #include "platform/table/fileaccess.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -76,12 +77,48 @@ struct Stamp {
     quint64 keyHash = 0;
 };
 
-// A hash of a record order, kept in the fingerprint for each tag: a tree damaged behind a valid
-// header is noticed at the latest when its last leaf is read.
-quint64 orderHash(const std::vector<quint32>& order);
+// A hash of a tag's entries in order, each its record number and its key bytes as the leaf holds
+// them, kept in the fingerprint for each tag: a tree damaged behind a valid header, in a record
+// number or in a key, is noticed at the latest when its last leaf is read. Entries are mixed one by
+// one and added up (with their place), so the hash costs no chain of dependent multiplications.
+class OrderHash {
+public:
+    explicit OrderHash(std::size_t entries = 0) : m_h(0xcbf29ce484222325ULL ^ entries) {}
+    void add(quint32 record, const char* key, int keyLength);
+    quint64 value() const { return m_h; }
 
-// The whole .MDX file for a table whose .DBF base name is dbfBaseName (e.g. "Teilnehmer"); with
-// a stamp, the file carries a valid fingerprint.
+private:
+    quint64 m_h;
+    quint64 m_place = 0;
+};
+quint64 orderHash(const TagKeys& tag);
+
+// One tag to be written: its definition and its entries in key order, read one at a time, so that
+// the file is written without the keys of a large table being put together first.
+struct TagSource {
+    QString name;
+    QByteArray expression;
+    char keyType = 'C';
+    int keyLength = 0;
+    std::size_t count = 0;
+    // Entry i of the order (called once each, i ascending): writes its keyLength key bytes to key
+    // and returns its record number.
+    std::function<quint32(std::size_t i, char* key)> entry;
+};
+TagSource sourceOf(const TagKeys& tag); // refers to tag, which must outlive it
+
+// Where the bytes of a file being written go: n bytes at offset at. Throws TableError when they
+// cannot be written.
+using Sink = std::function<void(quint64 at, const char* data, std::size_t n)>;
+
+// The .MDX file for a table whose .DBF base name is dbfBaseName (e.g. "Teilnehmer"), written block
+// by block to sink; with a stamp, the file carries a valid fingerprint. Each block is written once,
+// the file header last; a tag that cannot be written (a bad name, key length or record number) is a
+// TableError, possibly after some blocks were written.
+// Returns the hash of each tag's tree as written (orderHash).
+std::vector<quint64> writeStream(const Sink& sink, const QByteArray& dbfBaseName,
+                                 const std::vector<TagSource>& tags, const Stamp* stamp = nullptr);
+// The same file whole in memory, for small tables and for tests.
 QByteArray build(const QByteArray& dbfBaseName, const std::vector<TagKeys>& tags,
                  const Stamp* stamp = nullptr);
 

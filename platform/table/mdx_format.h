@@ -34,7 +34,8 @@ constexpr int MaxDepth = 40;
 // The fingerprint in the unused part of the file header (see mdx.h), offsets from FpOffset.
 constexpr int FpOffset = 48;
 constexpr char FpMagic[4] = {'Q', 'v', 'F', 'p'};
-constexpr int FpVersion = 2;
+// 3: the tag hashes cover each entry's key bytes, not only its record number.
+constexpr int FpVersion = 3;
 constexpr int FpValid = 5;
 constexpr int FpTagCount = 6;
 constexpr int FpDbfSize = 8;

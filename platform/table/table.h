@@ -42,7 +42,7 @@
 //                   (header, an order a leaf at a time) and writes the fingerprint in place.
 //   filter.h/.cpp   filter texts compiled and evaluated, as pure functions.
 //   view.cpp        the view of the current order and filter, and the cursor moves.
-//   locate.cpp      locate().
+//   locate.cpp      locate() and firstRecordMatching().
 //   posting.cpp     edit, post, delete and empty: writing records and keeping tags and view in step.
 //   table.cpp       the structure accessors and DataSource.
 //   cursorguard.h   saving and restoring the cursor around a command (uses the public API only).
@@ -260,6 +260,10 @@ public:
     void gotoBookmark(Bookmark b); // TableError when the record does not exist or is deleted
     // Searches the current order and filter from the first record; makes the match current.
     bool locate(const QStringList& fields, const QVariantList& values, LocateOptions options = {});
+    // The match with the lowest record number among the records the current filter shows, compared
+    // as locate() does; 0 when none. Settles a pending record; the cursor stays where it is.
+    Bookmark firstRecordMatching(const QStringList& fields, const QVariantList& values,
+                                 LocateOptions options = {});
 
     // --- editing ---------------------------------------------------------------------------
     void edit();

@@ -65,10 +65,15 @@ struct Tag {
     std::vector<quint32> mdxOrder; // the .MDX's record order, until the tag is checked
     std::vector<quint32> order;    // complete unless reader is set
     // A trusted .MDX (its fingerprint matches the table): the rest of the order is read from it
-    // when needed, and checked as it comes (record numbers, count, hash of the whole order).
+    // when needed, and checked as it comes (record numbers, count, and a hash of the whole order
+    // with every leaf's key bytes, so that a key damaged in a leaf is not taken for the record's).
     std::unique_ptr<mdx::OrderReader> reader;
     quint32 total = 0;
     quint64 expectedHash = 0;
+    // expectedHash is that of the tag's tree in the .MDX on disk: the fingerprint's (a trusted
+    // load) or the one this session wrote. A close that leaves the trees as they are stamps it.
+    bool diskHashKnown = false;
+    mdx::OrderHash readHash;
     std::vector<bool> seen;
     // The keys that came with the order from the .MDX's leaves, in order position. When the order
     // is complete they become the cached keys: a search then costs a binary search in memory, not
@@ -183,6 +188,10 @@ public:
     }
     bool orderMatches(const Tag& t, const std::vector<quint32>& o) const;
     void writeMdx(const mdx::Stamp* stamp = nullptr);
+    // The key bytes of record r as an .MDX leaf holds them (keyLen bytes, in scratch or cached).
+    static const char* leafKey(const Tag& t, quint32 r, char* scratch);
+    // The fingerprint's hash of t's complete order with the keys the records give.
+    static quint64 leafHash(const Tag& t);
     void updateTagFlags();
     int tagIndex(const QString& name) const {
         for (size_t i = 0; i < tags.size(); ++i)

@@ -15,6 +15,7 @@
 
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 namespace text {
 
@@ -24,9 +25,8 @@ QByteArray enc(const QString& path) {
     return QFile::encodeName(path);
 }
 
-// Writes exactly n bytes from the start of a new file; false with errno on failure.
-bool writeAll(const Dateizugriff& io, int fd, const char* data, qsizetype size) {
-    off_t off = 0;
+// Writes exactly size bytes at off; false with errno on failure.
+bool writeAll(const Dateizugriff& io, int fd, const char* data, qsizetype size, off_t off) {
     while (size > 0) {
         const ssize_t w = io.pwrite(fd, data, static_cast<size_t>(size), off);
         if (w < 0) {
@@ -77,25 +77,10 @@ bool finishTemp(const Dateizugriff& io, int fd, const QString& tempPath) {
     return false;
 }
 
-// Writes bytes into a new temp file beside target and syncs it; on failure the temp is removed and
-// *error holds the reason.
-bool writeTemp(const Dateizugriff& io, const QString& target, const QByteArray& bytes, QString* tempPath,
-               QString* error) {
-    const auto fail = [error](int err) {
-        if (error) *error = systemFehler(err);
-        return false;
-    };
-    const int fd = temporaereDateiAnlegen(target, tempPath, io);
-    if (fd < 0) return fail(errno);
-    if (!writeAll(io, fd, bytes.constData(), bytes.size())) {
-        const int err = errno;
-        io.close(fd);
-        removeTemp(io, *tempPath);
-        return fail(err);
-    }
-    if (!finishTemp(io, fd, *tempPath)) return fail(errno);
-    return true;
-}
+// A failed write of a piece, carried out of the caller's fill to writeFileAtomically.
+struct Schreibabbruch {
+    int err;
+};
 
 // Copies source into a new temp file beside target, in chunks, and syncs it; on failure the temp
 // is removed and *error names the file that failed.
@@ -288,13 +273,64 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* 
 
 bool writeFileAtomically(const Dateizugriff& io, const QString& path, const QByteArray& bytes,
                          QString* error) {
+    return writeFileAtomically(
+        io, path, [&](const Stueckschreiber& write) { write(0, bytes.constData(), size_t(bytes.size())); },
+        error);
+}
+
+bool writeFileAtomically(const Dateizugriff& io, const QString& path,
+                         const std::function<void(const Stueckschreiber&)>& fill, QString* error) {
+    const auto fail = [error](int err) {
+        if (error) *error = systemFehler(err);
+        return false;
+    };
     QString temp;
-    if (!writeTemp(io, path, bytes, &temp, error)) return false;
+    const int fd = temporaereDateiAnlegen(path, &temp, io);
+    if (fd < 0) return fail(errno);
+
+    // Sequential pieces (the blocks of an index) are gathered into writes of about a megabyte.
+    constexpr size_t Gesammelt = size_t(1) << 20;
+    std::vector<char> pending;
+    quint64 pendingAt = 0;
+    const auto writeOut = [&](const char* data, size_t n, quint64 at) {
+        if (!writeAll(io, fd, data, qsizetype(n), off_t(at))) throw Schreibabbruch{errno};
+    };
+    const auto flush = [&] {
+        if (pending.empty()) return;
+        writeOut(pending.data(), pending.size(), pendingAt);
+        pending.clear();
+    };
+    const Stueckschreiber write = [&](quint64 at, const char* data, size_t n) {
+        if (!pending.empty() && at == pendingAt + pending.size() && pending.size() + n <= Gesammelt) {
+            pending.insert(pending.end(), data, data + n);
+            return;
+        }
+        flush();
+        if (n >= Gesammelt) {
+            writeOut(data, n, at);
+            return;
+        }
+        pending.reserve(Gesammelt);
+        pending.assign(data, data + n);
+        pendingAt = at;
+    };
+    try {
+        fill(write);
+        flush();
+    } catch (const Schreibabbruch& abbruch) {
+        io.close(fd);
+        removeTemp(io, temp);
+        return fail(abbruch.err);
+    } catch (...) {
+        io.close(fd);
+        removeTemp(io, temp);
+        throw;
+    }
+    if (!finishTemp(io, fd, temp)) return fail(errno);
     if (io.rename(enc(temp).constData(), enc(path).constData()) != 0) {
         const int err = errno;
         removeTemp(io, temp);
-        if (error) *error = systemFehler(err);
-        return false;
+        return fail(err);
     }
     // The new content is in place; a directory that cannot be synced (some file systems refuse)
     // only weakens durability across a power loss, so it is no failure of the write.

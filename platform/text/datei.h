@@ -90,6 +90,13 @@ void syncDirectoryOf(const QString& path, const Dateizugriff& io = Dateizugriff:
 bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr);
 bool writeFileAtomically(const Dateizugriff& io, const QString& path, const QByteArray& bytes,
                          QString* error);
+// The same for a file handed over in pieces: fill calls write(at, data, n) as often as it needs,
+// and sequential pieces reach the file in writes of about a megabyte, so a large file never has to
+// be held whole. A failed write ends fill and gives false with the reason; any exception of fill
+// passes on. Either way the temporary file is removed and the old file stays.
+using Stueckschreiber = std::function<void(quint64 at, const char* data, size_t n)>;
+bool writeFileAtomically(const Dateizugriff& io, const QString& path,
+                         const std::function<void(const Stueckschreiber&)>& fill, QString* error);
 
 // Copies a group of files (source, target) so that the targets change all or none: the capture
 // station and a late-registration computer must never find a participant table whose .DBF, .DBT

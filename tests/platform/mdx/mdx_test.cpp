@@ -4,6 +4,7 @@
 #include "platform/table/table.h"
 #include "tests/common/testutil.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -15,6 +16,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <limits>
+#include <map>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -473,6 +475,81 @@ TEST(MdxOrderReader, ReadsEveryOrderAndOnlyWhatIsAskedFor) {
     }
 }
 
+// The files of a few tag sets: no tag, an empty table, one record, trees of two to five levels,
+// keys given one by one and packed.
+std::vector<std::pair<const char*, std::vector<mdx::TagKeys>>> streamCases() {
+    mdx::TagKeys packed = charTag("PACKED", 3000, 20);
+    for (const auto& [key, record] : packed.entries) {
+        packed.packedKeys.insert(packed.packedKeys.end(), key.begin(), key.end());
+        packed.packedRecords.push_back(record);
+    }
+    packed.entries.clear();
+    return {{"no tag", {}},
+            {"empty table", {charTag("NAME", 0), numericTag("STARTNUM", 0)}},
+            {"one record", {charTag("NAME", 1), numericTag("STARTNUM", 1)}},
+            {"two levels", {charTag("NAMEVOR", 500), numericTag("STARTNUM", 300)}},
+            {"five levels", {charTag("LANG", 20000, 100), numericTag("ZAHL", 70000)}},
+            {"packed", {packed}}};
+}
+
+// The bytes of a file without what changes from day to day: the dates of the file header and the
+// tag headers, and the header checksum that covers them.
+QByteArray withoutDates(QByteArray f) {
+    if (f.size() < 2048) return f;
+    auto blank = [&](qsizetype at, int n) { f.replace(at, n, QByteArray(n, '\0')); };
+    blank(1, 3);
+    blank(44, 3);
+    blank(48 + 80, 8);
+    for (int i = 0; i < quint8(f[28]); ++i)
+        blank(qsizetype(tagHeaderPage(f, i)) * 512 + 257, 3);
+    return f;
+}
+
+// The streamed file holds the bytes that the whole-file builder wrote before it (its digests,
+// without the dates, were taken from that builder), whether it goes to memory or block by block to
+// a file as the close writes it.
+TEST(MdxStream, WritesTheBytesOfTheWholeFileBuilder) {
+    const std::map<std::string, QByteArray> golden = {
+        {"no tag", "7cdbac2d9335a2181a8610cd496a895d218daaa0"},
+        {"no tag stamped", "e7a6e8fe08d6efba8d9bc8e9bced9f1fc1ff35e5"},
+        {"empty table", "488b36b31f880fb7d8b3eebf624a50d8d0d9128f"},
+        {"empty table stamped", "efc87bfef4e4cebbdbfd573eda15e923d0f1b247"},
+        {"one record", "29fbb31f129d9f07e428cdcd29c91c767c7150b6"},
+        {"one record stamped", "83a558463655df00c57dbece3aa479d2f1446837"},
+        {"two levels", "0705f56b945d0eb5b60f666145d79cbeed4a8878"},
+        {"two levels stamped", "6e6ce7c049518194636c52a8da5ea0c449e6bf9d"},
+        {"five levels", "d1cbf4e3ec6a6c38f6e6c981b8db87a13292c78e"},
+        {"five levels stamped", "634235c1d9c896565d5acdbb1448f7b9b0ba64eb"},
+        {"packed", "5059c7febe790dc29353d17058a87d9e28d13ad6"},
+        {"packed stamped", "c5dd4fd8eaf893ac942772702aae484abfb9a987"},
+    };
+    const mdx::Stamp stamp = someStamp();
+    for (const auto& [what, tags] : streamCases()) {
+        for (const mdx::Stamp* s : {static_cast<const mdx::Stamp*>(nullptr), &stamp}) {
+            const std::string name = std::string(what) + (s ? " stamped" : "");
+            SCOPED_TRACE(name);
+            const QByteArray whole = mdx::build("Teilnehmer", tags, s);
+            EXPECT_EQ(QCryptographicHash::hash(withoutDates(whole), QCryptographicHash::Sha1).toHex(),
+                      golden.at(name));
+            QByteArray file;
+            int writes = 0;
+            std::vector<mdx::TagSource> sources;
+            for (const mdx::TagKeys& t : tags)
+                sources.push_back(mdx::sourceOf(t));
+            mdx::writeStream(
+                [&](quint64 at, const char* data, std::size_t n) {
+                    EXPECT_LE(n, 2048u) << "a block or the header at a time";
+                    if (qsizetype(at + n) > file.size()) file.resize(qsizetype(at + n), '\0');
+                    std::memcpy(file.data() + at, data, n);
+                    ++writes;
+                },
+                "Teilnehmer", sources, s);
+            EXPECT_EQ(file, whole);
+            EXPECT_EQ(writes, whole.size() / 1024 - 1) << "each block once, the header pages once";
+        }
+    }
+}
+
 TEST(MdxFingerprint, ReadBackAndVoidedByAnyChangeToTheHeaders) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -487,8 +564,16 @@ TEST(MdxFingerprint, ReadBackAndVoidedByAnyChangeToTheHeaders) {
     EXPECT_EQ(h.stamp->fingerprint, stamp.fingerprint);
     EXPECT_EQ(h.stamp->deletedRecords, 17u);
     EXPECT_EQ(h.stamp->keyHash, 0xFEDCBA9876543210ULL);
-    EXPECT_EQ(h.tagHashes,
-              (std::vector<quint64>{mdx::orderHash(recordsOf(tags[0])), mdx::orderHash(recordsOf(tags[1]))}));
+    EXPECT_EQ(h.tagHashes, (std::vector<quint64>{mdx::orderHash(tags[0]), mdx::orderHash(tags[1])}));
+    // A tag's hash covers its keys, not only its record numbers: one byte of one key changes it.
+    for (const mdx::TagKeys& tag : tags) {
+        mdx::TagKeys changed = tag;
+        if (changed.entries.empty())
+            changed.packedKeys[changed.packedKeys.size() / 2] ^= 1;
+        else
+            changed.entries[changed.entries.size() / 2].first[3] ^= 1;
+        EXPECT_NE(mdx::orderHash(changed), mdx::orderHash(tag)) << tag.name.toStdString();
+    }
 
     const struct {
         const char* what;

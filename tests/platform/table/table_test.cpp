@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -887,6 +888,100 @@ TEST_F(TableTest, DamagedTreeBehindAValidFingerprintIsRebuilt) {
     expectOrders(t);
 }
 
+// Bit rot in a key of a trusted leaf that leaves the keys ascending: the fingerprint's hash covers
+// the keys, so the tag is sorted again from the records before the first write, and an exclusive
+// session with a few edits does not certify an order that the wrong key has bent.
+TEST_F(TableTest, DamagedKeyInATrustedLeafIsNotCertifiedAgain) {
+    {
+        Table t;
+        t.setFileName(dbf);
+        t.open(OpenMode::Exclusive);
+        for (int i = 1; i <= 200; ++i) {
+            t.append();
+            t.field("NAME").setAsString(QStringLiteral("N%1").arg(i));
+            t.field("STARTNUM").setAsInteger(i);
+            t.field("LAUFWERT").setAsFloat(i / 8.0);
+            t.post();
+        }
+    }
+    const QString mdxPath = dir.filePath("Teilnehmer.MDX");
+    ASSERT_TRUE(stamped(mdxPath));
+    // The key of 6.25 (record 50) reads 6.26: still between its neighbours 6.125 and 6.375.
+    QByteArray m = testutil::dateiInhalt(mdxPath);
+    const QByteArray alt = mdx::numericKey(6.25), neu = mdx::numericKey(6.26);
+    // The leaf's copy; a branch above may hold the same key as its separator, and keeps it.
+    const qsizetype at = m.indexOf(alt);
+    ASSERT_GE(at, 0);
+    int differing = 0;
+    for (int k = 0; k < alt.size(); ++k)
+        differing += alt[k] != neu[k];
+    ASSERT_EQ(differing, 1) << "one byte of the key changes";
+    m.replace(at, alt.size(), neu);
+    testutil::dateiSchreiben(mdxPath, m);
+    ASSERT_TRUE(stamped(mdxPath));
+    {
+        Table t;
+        t.setFileName(dbf);
+        t.open(OpenMode::Exclusive);
+        ASSERT_TRUE(t.indexTrusted());
+        // Between the true key and the damaged one: a wrong key would place it before record 50.
+        for (const char* name : {"N120", "N7"}) {
+            ASSERT_TRUE(t.locate({"NAME"}, {name}));
+            t.edit();
+            t.field("LAUFWERT").setAsFloat(std::string(name) == "N120" ? 6.254 : 6.257);
+            t.post();
+        }
+        EXPECT_TRUE(t.indexWasRebuilt());
+    }
+    Table t;
+    t.setFileName(dbf);
+    t.open(OpenMode::ReadOnly);
+    t.setIndexName("LAUFWERT");
+    double before = -1;
+    for (t.first(); !t.eof(); t.next()) {
+        const double v = t.field("LAUFWERT").asFloat();
+        EXPECT_LE(before, v) << t.field("NAME").asString().toStdString();
+        before = v;
+    }
+    expectOrders(t);
+}
+
+// A session that rewrote the .MDX (emptying the table) and then leaves it as it is stamps the hash
+// of the trees it wrote, not of those it found: the next session trusts what is there.
+TEST_F(TableTest, FingerprintAfterTheIndexWasRewrittenInTheSession) {
+    {
+        Table t;
+        t.setFileName(dbf);
+        t.open(OpenMode::Exclusive);
+        fill(t);
+    }
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        {
+            Table t;
+            t.setFileName(dbf);
+            t.open(OpenMode::Exclusive);
+            t.setIndexName("LISTNAME");
+            t.emptyTable();
+        }
+        Table t;
+        t.setFileName(dbf);
+        t.open(OpenMode::Exclusive);
+        EXPECT_TRUE(t.indexTrusted());
+        t.setIndexName("LISTNAME");
+        EXPECT_TRUE(t.isEmpty());
+        add(t, {"Neu", "Anna", "A1", "", "", 1, 0.5});
+        EXPECT_EQ(t.recordCount(), 1);
+        EXPECT_FALSE(t.indexWasRebuilt());
+        expectOrders(t);
+        t.close();
+        t.open(OpenMode::ReadOnly);
+        EXPECT_TRUE(t.indexTrusted());
+        EXPECT_FALSE(t.indexWasRebuilt());
+        expectOrders(t);
+    }
+}
+
 TEST_F(TableTest, StructureChangesNeedExclusiveUse) {
     Table t;
     t.setFileName(dbf);
@@ -1285,6 +1380,74 @@ TEST_F(TableTest, LocateExactPrefixAndSeveralFields) {
     EXPECT_TRUE(t.locate({"STARTNUM"}, {7}));
     EXPECT_FALSE(t.locate({"STARTNUM"}, {1}));
     EXPECT_THROW(t.locate({"GIBTSNICHT"}, {1}), TableError);
+}
+
+// The searches served by a tag (a case-blind text through the spellings the tag holds, a number
+// through its range) find what a walk of the view finds: the same record, in every order, with and
+// without a filter, for texts that many spellings of one name share.
+TEST_F(TableTest, SearchesThroughTagsFindWhatAWalkFinds) {
+    Table t;
+    t.setFileName(dbf);
+    t.open(OpenMode::Exclusive);
+    const QStringList letters = {"a", "A", "b", "B", "ä", "Ä", "ß", " "};
+    QRandomGenerator rng(4711);
+    auto word = [&](int maxLen) {
+        QString w;
+        const int len = 1 + int(rng.bounded(maxLen));
+        for (int i = 0; i < len; ++i)
+            w += letters[int(rng.bounded(qsizetype(letters.size())))];
+        return w.trimmed().isEmpty() ? QStringLiteral("a") : w;
+    };
+    for (int i = 0; i < 400; ++i) {
+        const Person p{word(3), word(2), i % 3 ? "A" : "B", word(3), "", double(rng.bounded(6)), 0};
+        add(t, p);
+        if (i % 37 == 5) t.deleteRecord();
+    }
+    auto folded = [](const QString& s) { return s.toLower(); }; // as the engine folds Windows-1252
+    // Every probe of up to two letters, in both letter cases, plus the empty text.
+    QStringList probes = {""};
+    for (const QString& a : letters)
+        for (const QString& b : QStringList{"", "a", "B", "ä", "ß"})
+            if (!(a + b).trimmed().isEmpty()) probes << a + b;
+    for (const char* index : {"", "LISTNAME", "NAME", "VEREIN", "STARTNUM"}) {
+        for (const bool filtered : {false, true}) {
+            SCOPED_TRACE(std::string(index) + (filtered ? " filtered" : ""));
+            t.setIndexName(index);
+            t.setFilter("KATEGORIE = 'A'");
+            t.setFiltered(filtered);
+            const std::vector<Bookmark> view = t.visibleRecords();
+            for (const char* field : {"NAME", "VEREIN", "LISTNAME"}) {
+                const int f = t.fieldIndex(field);
+                for (const QString& probe : probes) {
+                    for (const bool partial : {true, false}) {
+                        Bookmark expected = 0;
+                        for (const Bookmark b : view) {
+                            const QString v = folded(t.recordValue(b, f).toString());
+                            const QString p = folded(probe);
+                            if (partial ? v.startsWith(p)
+                                        : v == QString(p).remove(QRegularExpression(" +$"))) {
+                                expected = b;
+                                break;
+                            }
+                        }
+                        const bool found =
+                            t.locate({field}, {probe}, {.caseInsensitive = true, .partialKey = partial});
+                        ASSERT_EQ(found ? t.bookmark() : 0, expected)
+                            << field << " '" << probe.toStdString() << "' partial " << partial;
+                    }
+                }
+            }
+            for (int n = -1; n <= 6; ++n) {
+                Bookmark lowest = 0;
+                for (const Bookmark b : view)
+                    if (t.recordValue(b, t.fieldIndex("STARTNUM")).toDouble() == n && (!lowest || b < lowest))
+                        lowest = b;
+                const Bookmark before = t.bookmark();
+                EXPECT_EQ(t.firstRecordMatching({"STARTNUM"}, {n}), lowest) << n;
+                EXPECT_EQ(t.bookmark(), before); // the cursor stays
+            }
+        }
+    }
 }
 
 // --- processes --------------------------------------------------------------------------------
@@ -1788,6 +1951,47 @@ TEST_F(TableTest, FailedSyncOnCloseReachesTheCaller) {
         t.open(OpenMode::Shared);
         t.close();
     }
+}
+
+// A file written in pieces (the .MDX at close, block by block): sequential pieces reach the file in
+// few large writes, a piece elsewhere lands at its place; a write that fails leaves the old file and
+// no temporary file, with the message of a failed whole-file write.
+TEST_F(TableTest, FileWrittenInPiecesReplacesTheOldOneWholeOrNotAtAll) {
+    const QString path = dir.filePath("Stueck.bin");
+    testutil::dateiSchreiben(path, "alt");
+    QByteArray expected(3 << 20, '\0');
+    for (qsizetype i = 0; i < expected.size(); ++i)
+        expected[i] = char(i * 7 % 251);
+    auto fill = [&](const PieceWriter& write) {
+        for (qsizetype at = 1024; at < expected.size(); at += 1024)
+            write(quint64(at), expected.constData() + at, 1024);
+        write(0, expected.constData(), 1024); // the header last, as the index writes it
+    };
+    int writes = 0;
+    bool failSecond = false;
+    FileAccess io = FileAccess::system();
+    io.pwrite = [&](int fd, const void* buf, size_t n, off_t off) -> ssize_t {
+        if (++writes == 2 && failSecond) {
+            errno = ENOSPC;
+            return -1;
+        }
+        return ::pwrite(fd, buf, n, off);
+    };
+    writeAtomically(io, path, fill);
+    EXPECT_EQ(testutil::dateiInhalt(path), expected);
+    EXPECT_LE(writes, 5) << "gathered into writes of about a megabyte";
+
+    writes = 0;
+    failSecond = true;
+    try {
+        writeAtomically(io, path, fill);
+        ADD_FAILURE() << "the failed write was not reported";
+    } catch (const TableError& e) {
+        EXPECT_TRUE(e.message().contains("Stueck.bin kann nicht geschrieben werden"))
+            << e.message().toStdString();
+    }
+    EXPECT_EQ(testutil::dateiInhalt(path), expected) << "the old file stays";
+    EXPECT_EQ(QDir(dir.path()).entryList({"Stueck.bin*"}, QDir::Files), QStringList{"Stueck.bin"});
 }
 
 // The destructor closes without a signal: what is connected may be half destroyed already. A data
