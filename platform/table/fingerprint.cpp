@@ -273,7 +273,7 @@ void Table::Impl::finishIndexes() {
             std::vector<quint64> hashes;
             for (Tag& t : tags) {
                 mergePending(t);
-                hashes.push_back(t.reader ? t.expectedHash : mdx::orderHash(t.order));
+                hashes.push_back(t.reader ? t.expectedHash : mdx::orderHash(t.order.toVector()));
             }
             mdx::writeFingerprint(mdxPath, *stamp, hashes, io);
             trust.fpValidOnDisk = true;

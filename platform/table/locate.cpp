@@ -144,7 +144,7 @@ bool Table::locate(const QStringList& fields, const QVariantList& values, Locate
         d->mergePending(t);
         d->completeOrder(t);
         d->cacheKeysIfWorthIt(t);
-        std::vector<quint32>::iterator lo, hi;
+        Order::const_iterator lo, hi;
         if (t.type == 'N') {
             lo = std::lower_bound(t.order.begin(), t.order.end(), c0.num,
                                   [&](quint32 r, double v) { return t.numKey(r) < v; });

@@ -173,10 +173,8 @@ void Table::Impl::closeTable(bool signal) {
     indexesLoaded = false;
     tags.clear();
     curTag = -1;
-    view.clear();
-    view.shrink_to_fit();
-    viewValid = false;
-    viewIsTag = false;
+    view = Order();
+    invalidateView();
     cur = 0;
     pos = 0;
     eof = bof = true;
