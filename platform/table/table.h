@@ -275,8 +275,8 @@ public:
     // Rows of the current order and filter without a copy, each in O(log n): the number of rows
     // (as recordCount()), the row of a record (-1 when it is not visible) and the record of a row
     // (0 past the end). The first call may cost one pass over the table (counting deleted
-    // records, or, when there are some, giving the view an order of its own). From the first call
-    // on, recordPosted and recordDeleted carry the record's rows.
+    // records, or, when there are some, giving the view an order of its own). From the first
+    // count() on (a grid's first question), recordPosted and recordDeleted carry the record's rows.
     int count() const;
     int rowOf(Bookmark b) const;
     Bookmark recordAt(int row) const;
@@ -300,7 +300,7 @@ Q_SIGNALS:
     // the order may have changed, their list of records) instead of reloading everything.
     // oldRow and newRow are its rows in the current order and filter before and after (-1 where it
     // is not visible); every other record keeps its order. Both are RowUnknown until someone asked
-    // for rows (count, rowOf, recordAt), so that a table nobody shows pays nothing for them.
+    // for count(), so that a table nobody shows pays nothing for them.
     void recordPosted(tbl::Bookmark record, bool inserted, int oldRow, int newRow);
     // One record was deleted; it is hidden from now on. oldRow as for recordPosted.
     void recordDeleted(tbl::Bookmark record, int oldRow);

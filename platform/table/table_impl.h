@@ -247,7 +247,7 @@ public:
     // count without a pass (see rowsWanted).
     bool ownView = false;
     Order view;
-    // Someone asked for rows (rowOf, recordAt, count): from then on posts and deletes announce the
+    // Someone asked for the rows' count (a grid): from then on posts and deletes announce the
     // record's row before and after, and the view keeps what it needs to answer in O(log n).
     bool rowsWanted = false;
     qint64 deletedCount = -1; // unknown

@@ -332,13 +332,11 @@ int Table::count() const {
 
 int Table::rowOf(Bookmark b) const {
     if (!d->open) return -1;
-    d->rowsWanted = true;
     return int(d->rowOfRecord(b));
 }
 
 Bookmark Table::recordAt(int row) const {
     if (!d->open) return 0;
-    d->rowsWanted = true;
     return d->recordAtRow(row);
 }
 
