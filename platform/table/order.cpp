@@ -54,9 +54,16 @@ quint32 Order::at(std::size_t pos) const {
 }
 
 std::size_t Order::findChunk(std::size_t pos) const {
-    // The last chunk that starts at or before pos.
-    const auto it = std::upper_bound(m_starts.begin(), m_starts.end() - 1, quint32(pos));
-    return std::size_t(it - m_starts.begin()) - 1;
+    // The last chunk that starts at or before pos; without branches, since every step of a
+    // search by position lands here.
+    const quint32* base = m_starts.data();
+    std::size_t n = m_chunks.size();
+    while (n > 1) {
+        const std::size_t half = n / 2;
+        base = base[half] <= pos ? base + half : base;
+        n -= half;
+    }
+    return std::size_t(base - m_starts.data());
 }
 
 std::size_t Order::chunkForInsert(std::size_t pos) const {

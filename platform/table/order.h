@@ -133,7 +133,14 @@ public:
             return t;
         }
         const_iterator& operator+=(difference_type n) {
-            *this = const_iterator(m_o, std::size_t(difference_type(m_pos) + n));
+            const std::size_t p = std::size_t(difference_type(m_pos) + n);
+            // The last steps of a binary search stay within one chunk: no search of the starts.
+            if (m_c < m_o->m_chunks.size() && p >= m_o->m_starts[m_c] && p < m_o->m_starts[m_c + 1]) {
+                m_off = p - m_o->m_starts[m_c];
+                m_pos = p;
+                return *this;
+            }
+            *this = const_iterator(m_o, p);
             return *this;
         }
         const_iterator& operator-=(difference_type n) { return *this += -n; }
