@@ -37,10 +37,8 @@ void Order::assign(const std::vector<quint32>& records) {
     m_starts.reserve(n / fill + 2);
     for (std::size_t i = 0; i < n; i += fill) {
         const std::size_t e = std::min(n, i + fill);
-        std::vector<quint32> ch;
-        ch.reserve(m_max);
-        ch.assign(records.begin() + std::ptrdiff_t(i), records.begin() + std::ptrdiff_t(e));
-        m_chunks.push_back(std::move(ch));
+        // No room reserved: a built order takes no more memory than the vector it came from.
+        m_chunks.emplace_back(records.begin() + std::ptrdiff_t(i), records.begin() + std::ptrdiff_t(e));
         m_starts.push_back(quint32(e));
         m_ids.push_back(quint32(m_ids.size()));
         m_index.push_back(quint32(m_index.size()));
@@ -118,9 +116,7 @@ qint64 Order::position(quint32 record) const {
 void Order::insert(std::size_t pos, quint32 record) {
     if (pos > m_size) throw std::out_of_range("Order::insert");
     if (m_chunks.empty()) {
-        std::vector<quint32> ch;
-        ch.reserve(m_max);
-        m_chunks.push_back(std::move(ch));
+        m_chunks.emplace_back();
         m_starts.push_back(0);
         const quint32 id = newId();
         m_ids.push_back(id);
@@ -143,9 +139,7 @@ void Order::insert(std::size_t pos, quint32 record) {
 void Order::split(std::size_t c) {
     std::vector<quint32>& ch = m_chunks[c];
     const std::size_t half = ch.size() / 2;
-    std::vector<quint32> tail;
-    tail.reserve(m_max);
-    tail.assign(ch.begin() + std::ptrdiff_t(half), ch.end());
+    std::vector<quint32> tail(ch.begin() + std::ptrdiff_t(half), ch.end());
     ch.resize(half);
     m_chunks.insert(m_chunks.begin() + std::ptrdiff_t(c + 1), std::move(tail));
     m_starts.insert(m_starts.begin() + std::ptrdiff_t(c + 1), m_starts[c] + quint32(half));

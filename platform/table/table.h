@@ -35,6 +35,7 @@
 //   fileaccess.h    the system calls on the files, replaceable in tests (setFileAccess()).
 //   memo.h/.cpp     the memo file (.DBT).
 //   field.cpp       record bytes as values; Field.
+//   order.h/.cpp    the order of a tag or a view: chunks, so that one record moves in O(log n).
 //   keys.cpp        index keys and the in-memory tags; addIndex(), setIndexName().
 //   fingerprint.cpp whether the .MDX is trusted at open, and the fingerprint left at close.
 //   mdx.h           the .MDX file: mdx.cpp writes and parses it, mdxfile.cpp reads an open one
