@@ -114,6 +114,45 @@ void BM_Build(benchmark::State& state) {
     }
 }
 
+// A search by key, as locate and the tag searches do: the order holds the records in key order,
+// the keys lie by record number (a shuffled table). Through the order's iterators with
+// std::lower_bound, and through the order's own partitionPoint.
+void BM_SearchByKey(benchmark::State& state) {
+    const size_t n = size_t(state.range(0));
+    std::mt19937 rng(5);
+    std::vector<quint32> recs = aufsteigend(n);
+    std::shuffle(recs.begin(), recs.end(), rng);
+    std::vector<double> keys(n + 1);
+    for (size_t i = 0; i < n; ++i)
+        keys[recs[i]] = double(i);
+    const auto vorKey = [&](quint32 r, double k) { return keys[r] < k; };
+    if (state.range(1) == 0) {
+        for (auto _ : state)
+            benchmark::DoNotOptimize(std::lower_bound(recs.begin(), recs.end(), double(rng() % n), vorKey));
+        return;
+    }
+    tbl::Order o(size_t(state.range(1)));
+    o.assign(recs);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(std::lower_bound(o.begin(), o.end(), double(rng() % n), vorKey));
+}
+
+void BM_PartitionPoint(benchmark::State& state) {
+    const size_t n = size_t(state.range(0));
+    std::mt19937 rng(5);
+    std::vector<quint32> recs = aufsteigend(n);
+    std::shuffle(recs.begin(), recs.end(), rng);
+    std::vector<double> keys(n + 1);
+    for (size_t i = 0; i < n; ++i)
+        keys[recs[i]] = double(i);
+    tbl::Order o(state.range(1) == 0 ? 2048 : size_t(state.range(1)));
+    o.assign(recs);
+    for (auto _ : state) {
+        const double k = double(rng() % n);
+        benchmark::DoNotOptimize(o.partitionPoint([&](quint32 r) { return keys[r] < k; }));
+    }
+}
+
 void groessen(benchmark::internal::Benchmark* b) {
     for (int n : {100000, 1000000})
         for (int chunk : {0, 512, 1024, 2048, 4096})
@@ -126,6 +165,8 @@ BENCHMARK(BM_Move)->Apply(groessen)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_Position)->Apply(groessen)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_At)->Apply(groessen)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_Iterate)->Apply(groessen)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SearchByKey)->Apply(groessen)->Unit(benchmark::kNanosecond);
+BENCHMARK(BM_PartitionPoint)->Apply(groessen)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_Build)->Apply(groessen)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -52,10 +52,22 @@ quint32 Order::at(std::size_t pos) const {
 }
 
 std::size_t Order::findChunk(std::size_t pos) const {
-    // The last chunk that starts at or before pos; without branches, since every step of a
-    // search by position lands here.
+    // The last chunk that starts at or before pos. Chunks are about equally full (exactly so when
+    // built from a vector), so the chunk at the same fraction of all is the first guess, and a few
+    // steps from there mostly find it; every step of a binary search by position lands here.
+    const std::size_t m = m_chunks.size();
+    std::size_t c = std::min(m - 1, std::size_t(quint64(pos) * m / std::max<std::size_t>(m_size, 1)));
+    for (int step = 0; step < 4; ++step) {
+        if (m_starts[c] > pos)
+            --c;
+        else if (m_starts[c + 1] <= pos)
+            ++c;
+        else
+            return c;
+    }
+    // Far off: a search without branches over all starts.
     const quint32* base = m_starts.data();
-    std::size_t n = m_chunks.size();
+    std::size_t n = m;
     while (n > 1) {
         const std::size_t half = n / 2;
         base = base[half] <= pos ? base + half : base;

@@ -434,6 +434,7 @@ void Table::emptyTable() {
         t.built = true;
         t.mdxOrder = {};
         t.reader.reset();
+        t.partial = {};
         t.seen = {};
     }
     d->touchHeaderDate();
