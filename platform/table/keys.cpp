@@ -1,10 +1,10 @@
 // Keys and the in-memory tags.
 //
-// Each tag keeps a vector of record numbers sorted by (key, record number), and usually its keys per
-// record in one contiguous array (character keys as the raw blank-padded Windows-1252 bytes, numeric
-// keys as doubles). They are built lazily on first use, which makes opening cheap; building compares
-// the .MDX's record order against the table, and a mismatch marks the .MDX dirty (it is rewritten on
-// close). Deleted records stay in the indexes, as dBase keeps them.
+// Each tag keeps an order (order.h) of record numbers sorted by (key, record number), and usually its keys
+// per record in one contiguous array (character keys as the raw blank-padded Windows-1252 bytes, numeric keys
+// as doubles). They are built lazily on first use, which makes opening cheap; building compares the .MDX's
+// record order against the table, and a mismatch marks the .MDX dirty (it is rewritten on close). Deleted
+// records stay in the indexes, as dBase keeps them.
 //
 // A trusted .MDX (fingerprint.cpp) skips that pass: a tag's order is read from the file a leaf at a
 // time as far as a view needs it, and its keys are taken from the records when a comparison needs

@@ -264,12 +264,11 @@ bool Order::consistent() const {
 
 Order::const_iterator::const_iterator(const Order* o, std::size_t pos) : m_o(o), m_pos(pos) {
     if (pos >= o->m_size) {
-        m_c = o->m_chunks.size();
-        m_off = 0;
+        enter(o->m_chunks.size(), 0);
         return;
     }
-    m_c = o->chunkOf(pos);
-    m_off = pos - o->m_starts[m_c];
+    const std::size_t c = o->chunkOf(pos);
+    enter(c, pos - o->m_starts[c]);
 }
 
 } // namespace tbl

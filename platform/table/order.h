@@ -92,7 +92,8 @@ public:
     std::vector<quint32> toVector() const;
 
     // A random-access iterator, so that std::lower_bound and friends work; stepping by one is as
-    // cheap as in a vector, a jump costs a search of the chunk starts.
+    // cheap as in a vector, a jump costs a search of the chunk starts. Any change of the order
+    // invalidates its iterators, as with a vector.
     class const_iterator {
     public:
         using iterator_category = std::random_access_iterator_tag;
@@ -102,14 +103,11 @@ public:
         using reference = const quint32&;
 
         const_iterator() = default;
-        reference operator*() const { return m_o->m_chunks[m_c][m_off]; }
+        reference operator*() const { return *m_p; }
         reference operator[](difference_type n) const { return *(*this + n); }
         const_iterator& operator++() {
             ++m_pos;
-            if (++m_off == m_o->m_chunks[m_c].size()) {
-                ++m_c;
-                m_off = 0;
-            }
+            if (++m_p == m_end) enter(m_c + 1, 0);
             return *this;
         }
         const_iterator operator++(int) {
@@ -119,12 +117,10 @@ public:
         }
         const_iterator& operator--() {
             --m_pos;
-            if (m_off == 0) {
-                --m_c;
-                m_off = m_o->m_chunks[m_c].size() - 1;
-            } else {
-                --m_off;
-            }
+            if (m_c < m_o->m_chunks.size() && m_p != m_o->m_chunks[m_c].data())
+                --m_p;
+            else
+                enter(m_c - 1, m_o->m_chunks[m_c - 1].size() - 1);
             return *this;
         }
         const_iterator operator--(int) {
@@ -136,7 +132,7 @@ public:
             const std::size_t p = std::size_t(difference_type(m_pos) + n);
             // The last steps of a binary search stay within one chunk: no search of the starts.
             if (m_c < m_o->m_chunks.size() && p >= m_o->m_starts[m_c] && p < m_o->m_starts[m_c + 1]) {
-                m_off = p - m_o->m_starts[m_c];
+                m_p += difference_type(p) - difference_type(m_pos);
                 m_pos = p;
                 return *this;
             }
@@ -161,10 +157,22 @@ public:
     private:
         friend class Order;
         const_iterator(const Order* o, std::size_t pos);
+        // Onto chunk c at offset off; past the last chunk, the end.
+        void enter(std::size_t c, std::size_t off) {
+            m_c = c;
+            if (c < m_o->m_chunks.size()) {
+                const std::vector<quint32>& ch = m_o->m_chunks[c];
+                m_p = ch.data() + off;
+                m_end = ch.data() + ch.size();
+            } else {
+                m_p = m_end = nullptr;
+            }
+        }
         const Order* m_o = nullptr;
         std::size_t m_pos = 0;
         std::size_t m_c = 0;
-        std::size_t m_off = 0;
+        const quint32* m_p = nullptr;
+        const quint32* m_end = nullptr;
     };
     using iterator = const_iterator;
 

@@ -2,8 +2,10 @@
 //
 // The view is the records visible in the current order and filter. Without index and filter it is
 // implicit (position = record number - 1, deleted records skipped while moving); with an index and
-// no filter it is the tag's own order (deleted records skipped while moving); otherwise it is a
-// vector sorted like the current order. The cursor's states are listed in table_impl.h.
+// no filter it is the tag's own order (deleted records skipped while moving); otherwise it is an
+// order of its own (order.h) sorted like the current order, which a post changes in place. Once
+// someone asks for rows while records are deleted, the first two become an order of their own too,
+// so that a row is a position. The cursor's states are listed in table_impl.h.
 #include "platform/table/table_impl.h"
 
 #include <algorithm>
