@@ -1,11 +1,12 @@
 // The grid: a model over the table's view that reads cells when they are painted, and a view whose
 // current row is the table's cursor.
 //
-// The model keeps the list of records of the current order and filter (Table::visibleRecords, a
-// copy of the in-memory order) and nothing else; values come from Table::recordValue on demand.
-// It changes that list only in step with the signals it sends, so that the view's idea of the rows
-// always matches rowCount(): a post or a delete becomes a row change, insert, move or removal, and
-// only the table's own reset reloads.
+// The model keeps no list of records: its rows are the engine's rows (Table::count, recordAt,
+// rowOf), each found in O(log n), and values come from Table::recordValue on demand. What it keeps
+// is the number of rows the views know, changed only in step with the signals it sends, so that the
+// view's idea of the rows always matches rowCount(): a post or a delete becomes a row change,
+// insert, move or removal (the engine announces the record's row before and after), and only the
+// table's own reset reloads.
 #include "platform/dbui/dbui.h"
 #include "platform/ui/befehl.h"
 #include "platform/ui/messagebox.h"
@@ -31,24 +32,50 @@ struct RecordModel::Impl {
     RecordModel* q = nullptr;
     QPointer<tbl::DataSource> source;
     QPointer<tbl::Table> table;
-    std::vector<tbl::Bookmark> rows;
+    int anzahl = 0; // rows of records that the views know
     std::vector<tbl::FieldDef> defs;
     bool neueZeile = false; // the table is in Insert: its new record is the extra last row
     bool umbau = false;     // rows are being inserted, moved or removed: see aendertZeilen()
     int zeigerZeile = -1;   // the row whose header shows the cursor's mark
     tbl::State zeigerZustand = tbl::State::Inactive;
     quint32 physischBeiNeu = 0; // records in the file when the insert began
-    mutable size_t hinweis = 0; // where the last record was found: moves are mostly by one
+    // Between begin...Rows and end...Rows the engine has its new rows already and the views still
+    // the old ones: the old rows are the new ones with record r taken from row neu and put back
+    // at row alt (-1: not there).
+    struct Wechsel {
+        bool aktiv = false;
+        tbl::Bookmark r = 0;
+        int alt = -1;
+        int neu = -1;
+    } wechsel;
     std::map<QString, Pruefer> pruefer;
     QPointer<QWidget> fenster;
     std::vector<QMetaObject::Connection> verbindungen;
 
-    int zeilen() const { return int(rows.size()) + (neueZeile ? 1 : 0); }
+    int zeilen() const { return anzahl + (neueZeile ? 1 : 0); }
     bool gueltig(const QModelIndex& i) const {
         return i.isValid() && i.model() == q && !i.parent().isValid() && i.row() < zeilen() &&
                i.column() < int(defs.size());
     }
-    bool istNeueZeile(int row) const { return neueZeile && row == int(rows.size()); }
+    bool istNeueZeile(int row) const { return neueZeile && row == anzahl; }
+    bool offen() const { return table && table->isOpen(); }
+
+    // The record of a row as the views know it (0 for none, and for the new record's row).
+    tbl::Bookmark datensatz(int row) const {
+        if (row < 0 || row >= anzahl || !offen()) return 0;
+        if (!wechsel.aktiv) return table->recordAt(row);
+        if (row == wechsel.alt) return wechsel.r;
+        const int ohne = row - (wechsel.alt >= 0 && row > wechsel.alt ? 1 : 0);
+        return table->recordAt(ohne + (wechsel.neu >= 0 && ohne >= wechsel.neu ? 1 : 0));
+    }
+    int zeileVon(tbl::Bookmark r) const {
+        if (!offen()) return -1;
+        if (wechsel.aktiv && r == wechsel.r) return wechsel.alt;
+        const int k = table->rowOf(r);
+        if (!wechsel.aktiv || k < 0) return k;
+        const int ohne = k - (wechsel.neu >= 0 && k > wechsel.neu ? 1 : 0);
+        return ohne + (wechsel.alt >= 0 && ohne >= wechsel.alt ? 1 : 0);
+    }
 
     void neuLaden() {
         Umbau u(*this);
@@ -63,16 +90,16 @@ struct RecordModel::Impl {
         Impl& impl;
     };
     void laden() {
-        rows.clear();
+        anzahl = 0;
         defs.clear();
         neueZeile = false;
-        if (table && table->isOpen()) {
-            rows = table->visibleRecords();
+        wechsel = {};
+        if (offen()) {
+            anzahl = table->count();
             defs = table->fieldDefs();
             neueZeile = table->state() == tbl::State::Insert;
             physischBeiNeu = table->physicalRecordCount();
         }
-        hinweis = 0;
         zeigerZeile = -1;
     }
 
@@ -80,9 +107,8 @@ struct RecordModel::Impl {
     // The mark is announced by zeigerBewegt, not by headerDataChanged: a view answers that with a
     // layout of all its rows and a new measure of its headers, on every move of the cursor.
     void zeiger() {
-        const bool offen = table && table->isOpen();
-        const int neu = offen ? q->rowOf(table->bookmark()) : -1;
-        const tbl::State zustand = offen ? table->state() : tbl::State::Inactive;
+        const int neu = offen() ? q->rowOf(table->bookmark()) : -1;
+        const tbl::State zustand = offen() ? table->state() : tbl::State::Inactive;
         if (neu == zeigerZeile && zustand == zeigerZustand) return;
         const int alt = zeigerZeile;
         zeigerZeile = neu;
@@ -96,102 +122,93 @@ struct RecordModel::Impl {
     }
 
     void zustand() {
-        const bool insert = table && table->isOpen() && table->state() == tbl::State::Insert;
+        const bool insert = offen() && table->state() == tbl::State::Insert;
         Umbau u(*this);
         if (insert && !neueZeile) {
-            const int n = int(rows.size());
-            q->beginInsertRows({}, n, n);
+            q->beginInsertRows({}, anzahl, anzahl);
             neueZeile = true;
             physischBeiNeu = table->physicalRecordCount();
             q->endInsertRows();
         } else if (!insert && neueZeile) {
             // A post of the new record announces it next (recordPosted); only a cancel ends here.
-            if (table && table->isOpen() && table->physicalRecordCount() > physischBeiNeu) return;
-            const int n = int(rows.size());
-            q->beginRemoveRows({}, n, n);
+            if (offen() && table->physicalRecordCount() > physischBeiNeu) return;
+            q->beginRemoveRows({}, anzahl, anzahl);
             neueZeile = false;
             q->endRemoveRows();
         }
         // An edit began or was dropped: the current row shows the buffer or the file again.
-        if (table && table->isOpen() && table->state() != tbl::State::Insert)
-            zeileGeaendert(q->rowOf(table->bookmark()));
+        if (offen() && table->state() != tbl::State::Insert) zeileGeaendert(q->rowOf(table->bookmark()));
         zeiger();
     }
 
-    // One record was posted. Everything but that record keeps its order, so the new list is the
-    // old one with the record taken out and put in at its new place (or left out); anything else
-    // means the view changed behind our back, and then a reset is the honest answer.
-    void gespeichert(tbl::Bookmark r, bool eingefuegt) {
-        std::vector<tbl::Bookmark> neu = table->visibleRecords();
-        const auto alt = std::find(rows.begin(), rows.end(), r);
-        const int altZeile = alt == rows.end() ? -1 : int(alt - rows.begin());
-        const auto pos = std::find(neu.begin(), neu.end(), r);
-        const int neuZeile = pos == neu.end() ? -1 : int(pos - neu.begin());
-        Umbau u(*this);
-        if (!gleichOhne(rows, altZeile, neu, neuZeile)) {
+    // One record was posted, from row alt to row neu of the engine (-1: not there). Everything
+    // but that record keeps its order; an announcement that does not add up with the rows the
+    // views know means the view changed behind our back, and then a reset is the honest answer.
+    void gespeichert(tbl::Bookmark r, bool eingefuegt, int alt, int neu) {
+        if (!offen() || alt == tbl::Table::RowUnknown || neu == tbl::Table::RowUnknown) {
             neuLaden();
             return;
         }
         // The new record so far was the extra last row; from now on it is r.
         const bool warNeu = eingefuegt && neueZeile;
-        const int von = warNeu ? int(rows.size()) : altZeile;
-        if (warNeu) neueZeile = false;
-        if (von < 0 && neuZeile < 0) return;
+        const int von = warNeu ? anzahl : alt;
+        const int vorher = anzahl + (warNeu ? 1 : 0);
+        if (table->count() != vorher - (von >= 0 ? 1 : 0) + (neu >= 0 ? 1 : 0)) {
+            neuLaden();
+            return;
+        }
+        Umbau u(*this);
+        if (warNeu) {
+            neueZeile = false;
+            anzahl = vorher;
+        }
+        if (von < 0 && neu < 0) return;
+        wechsel = {true, r, von, neu};
         if (von < 0) {
-            q->beginInsertRows({}, neuZeile, neuZeile);
-            rows = std::move(neu);
+            q->beginInsertRows({}, neu, neu);
+            ++anzahl;
+            wechsel.aktiv = false;
             q->endInsertRows();
-        } else if (neuZeile < 0) {
+        } else if (neu < 0) {
             q->beginRemoveRows({}, von, von);
-            rows = std::move(neu);
+            --anzahl;
+            wechsel.aktiv = false;
             q->endRemoveRows();
-        } else if (von == neuZeile) {
-            rows = std::move(neu);
-            zeileGeaendert(neuZeile);
+        } else if (von == neu) {
+            wechsel.aktiv = false;
+            zeileGeaendert(neu);
         } else {
-            q->beginMoveRows({}, von, von, {}, neuZeile > von ? neuZeile + 1 : neuZeile);
-            rows = std::move(neu);
+            q->beginMoveRows({}, von, von, {}, neu > von ? neu + 1 : neu);
+            wechsel.aktiv = false;
             q->endMoveRows();
-            zeileGeaendert(neuZeile);
+            zeileGeaendert(neu);
         }
         zeigerZeile = -1; // rows moved under the mark: set it anew
         zeiger();
     }
-    static bool gleichOhne(const std::vector<tbl::Bookmark>& a, int ohneA,
-                           const std::vector<tbl::Bookmark>& b, int ohneB) {
-        const size_t na = a.size() - (ohneA >= 0 ? 1 : 0);
-        const size_t nb = b.size() - (ohneB >= 0 ? 1 : 0);
-        if (na != nb) return false;
-        size_t i = 0, j = 0;
-        while (i < a.size() && j < b.size()) {
-            if (int(i) == ohneA) {
-                ++i;
-                continue;
-            }
-            if (int(j) == ohneB) {
-                ++j;
-                continue;
-            }
-            if (a[i] != b[j]) return false;
-            ++i;
-            ++j;
-        }
-        return true;
-    }
 
-    void geloescht(tbl::Bookmark r) {
-        const int row = q->rowOf(r);
-        if (row < 0 || istNeueZeile(row)) return;
+    void geloescht(tbl::Bookmark r, int alt) {
+        if (!offen() || alt == tbl::Table::RowUnknown) {
+            neuLaden();
+            return;
+        }
+        if (alt < 0 || alt >= anzahl) return;
+        if (table->count() != anzahl - 1) {
+            neuLaden();
+            return;
+        }
         Umbau u(*this);
-        q->beginRemoveRows({}, row, row);
-        rows.erase(rows.begin() + row);
+        wechsel = {true, r, alt, -1};
+        q->beginRemoveRows({}, alt, alt);
+        --anzahl;
+        wechsel.aktiv = false;
         q->endRemoveRows();
         zeigerZeile = -1;
         zeiger();
     }
 
     void feld(int f) {
-        if (!table || !table->isOpen()) return;
+        if (!offen()) return;
         const int row = q->rowOf(table->bookmark());
         if (row >= 0 && f >= 0 && f < int(defs.size()))
             Q_EMIT q->dataChanged(q->index(row, f), q->index(row, f));
@@ -199,7 +216,7 @@ struct RecordModel::Impl {
 
     QVariant wert(int row, int col) const {
         if (istNeueZeile(row)) return table->fieldByIndex(col).value();
-        return table->recordValue(rows[size_t(row)], col);
+        return table->recordValue(datensatz(row), col);
     }
 };
 
@@ -212,9 +229,11 @@ RecordModel::RecordModel(tbl::DataSource* source, QObject* parent)
         auto& v = d->verbindungen;
         v.push_back(connect(t, &tbl::Table::dataReset, this, [this] { d->neuLaden(); }));
         v.push_back(connect(t, &tbl::Table::recordPosted, this,
-                            [this](tbl::Bookmark r, bool eingefuegt) { d->gespeichert(r, eingefuegt); }));
-        v.push_back(
-            connect(t, &tbl::Table::recordDeleted, this, [this](tbl::Bookmark r) { d->geloescht(r); }));
+                            [this](tbl::Bookmark r, bool eingefuegt, int alt, int neu) {
+                                d->gespeichert(r, eingefuegt, alt, neu);
+                            }));
+        v.push_back(connect(t, &tbl::Table::recordDeleted, this,
+                            [this](tbl::Bookmark r, int alt) { d->geloescht(r, alt); }));
         v.push_back(connect(t, &tbl::Table::stateChanged, this, [this] { d->zustand(); }));
         v.push_back(connect(t, &tbl::Table::fieldChanged, this, [this](int f) { d->feld(f); }));
         v.push_back(connect(t, &tbl::Table::recordMoved, this, [this] { d->zeiger(); }));
@@ -237,7 +256,7 @@ int RecordModel::columnCount(const QModelIndex& parent) const {
 
 QVariant RecordModel::data(const QModelIndex& index, int role) const {
     if (!d->gueltig(index)) return {};
-    if (!d->table || !d->table->isOpen()) return {};
+    if (!d->offen()) return {};
     const tbl::FieldDef& def = d->defs[size_t(index.column())];
     switch (role) {
     case Qt::DisplayRole:
@@ -271,8 +290,7 @@ QVariant RecordModel::headerData(int section, Qt::Orientation orientation, int r
 Qt::ItemFlags RecordModel::flags(const QModelIndex& index) const {
     if (!d->gueltig(index)) return Qt::NoItemFlags;
     Qt::ItemFlags f = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
-    if (d->table && d->table->isOpen() && d->table->openMode() != tbl::OpenMode::ReadOnly)
-        f |= Qt::ItemIsEditable;
+    if (d->offen() && d->table->openMode() != tbl::OpenMode::ReadOnly) f |= Qt::ItemIsEditable;
     return f;
 }
 
@@ -294,7 +312,7 @@ bool RecordModel::setData(const QModelIndex& index, const QVariant& value, int r
         text = pruefung.vorschlag;
     }
     const bool neu = d->istNeueZeile(index.row());
-    const tbl::Bookmark r = neu ? 0 : d->rows[size_t(index.row())];
+    const tbl::Bookmark r = neu ? 0 : d->datensatz(index.row());
     return ui::befehl(
         [&] {
             if (!neu) {
@@ -308,24 +326,13 @@ bool RecordModel::setData(const QModelIndex& index, const QVariant& value, int r
 }
 
 int RecordModel::rowOf(tbl::Bookmark record) const {
-    if (record == 0) return d->neueZeile ? int(d->rows.size()) : -1;
-    const auto& rows = d->rows;
-    // The cursor mostly moves by one row: look around the last place first.
-    const size_t h = d->hinweis;
-    for (size_t i = h > 2 ? h - 2 : 0; i < std::min(rows.size(), h + 3); ++i)
-        if (rows[i] == record) {
-            d->hinweis = i;
-            return int(i);
-        }
-    const auto it = std::find(rows.begin(), rows.end(), record);
-    if (it == rows.end()) return -1;
-    d->hinweis = size_t(it - rows.begin());
-    return int(d->hinweis);
+    if (record == 0) return d->neueZeile ? d->anzahl : -1;
+    const int row = d->zeileVon(record);
+    return row < d->anzahl ? row : -1;
 }
 
 tbl::Bookmark RecordModel::recordAt(int row) const {
-    if (row < 0 || row >= int(d->rows.size())) return 0;
-    return d->rows[size_t(row)];
+    return d->datensatz(row);
 }
 
 void RecordModel::setPruefer(const QString& fieldName, Pruefer pruefer) {

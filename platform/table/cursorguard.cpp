@@ -1,9 +1,6 @@
 #include "platform/table/cursorguard.h"
 #include "platform/text/fehler.h"
 
-#include <algorithm>
-#include <vector>
-
 namespace tbl {
 
 CursorGuard::CursorGuard(Table& table) : m_table(table) {
@@ -55,11 +52,7 @@ void CursorGuard::putBack(bool unwinding) {
     if (t.filter() != m_filter) t.setFilter(m_filter);
     if (t.filtered() != m_filtered) t.setFiltered(m_filtered);
 
-    bool visible = false;
-    if (m_record != 0 && !t.isDeleted(m_record)) {
-        const std::vector<Bookmark> v = t.visibleRecords();
-        visible = std::find(v.begin(), v.end(), m_record) != v.end();
-    }
+    const bool visible = m_record != 0 && !t.isDeleted(m_record) && t.rowOf(m_record) >= 0;
     if (!visible)
         t.first(); // an empty view leaves no record current
     else if (t.bookmark() != m_record)

@@ -1,10 +1,10 @@
 // Keys and the in-memory tags.
 //
-// Each tag keeps a vector of record numbers sorted by (key, record number), and usually its keys per
-// record in one contiguous array (character keys as the raw blank-padded Windows-1252 bytes, numeric
-// keys as doubles). They are built lazily on first use, which makes opening cheap; building compares
-// the .MDX's record order against the table, and a mismatch marks the .MDX dirty (it is rewritten on
-// close). Deleted records stay in the indexes, as dBase keeps them.
+// Each tag keeps an order (order.h) of record numbers sorted by (key, record number), and usually its keys
+// per record in one contiguous array (character keys as the raw blank-padded Windows-1252 bytes, numeric keys
+// as doubles). They are built lazily on first use, which makes opening cheap; building compares the .MDX's
+// record order against the table, and a mismatch marks the .MDX dirty (it is rewritten on close). Deleted
+// records stay in the indexes, as dBase keeps them.
 //
 // A trusted .MDX (fingerprint.cpp) skips that pass: a tag's order is read from the file a leaf at a
 // time as far as a view needs it, and its keys are taken from the records when a comparison needs
@@ -108,14 +108,15 @@ void Table::Impl::extractKeys(std::vector<Tag*>& list) {
 void sortTag(Tag& t) {
     const quint32 n =
         t.type == 'N' ? quint32(t.nkeys.size()) : quint32(t.keyLen ? t.ckeys.size() / size_t(t.keyLen) : 0);
-    t.order.resize(n);
+    std::vector<quint32> order(n);
     if (t.type == 'N') {
         std::vector<std::pair<double, quint32>> v(n);
         for (quint32 i = 0; i < n; ++i)
             v[i] = {t.nkeys[i], i + 1};
         std::sort(v.begin(), v.end());
         for (quint32 i = 0; i < n; ++i)
-            t.order[i] = v[i].second;
+            order[i] = v[i].second;
+        t.order.assign(order);
         return;
     }
     // Sort on an 8-byte big-endian prefix first: integer compares on a compact array, the full key
@@ -143,7 +144,8 @@ void sortTag(Tag& t) {
         return a.r < b.r;
     });
     for (quint32 i = 0; i < n; ++i)
-        t.order[i] = v[i].r;
+        order[i] = v[i].r;
+    t.order.assign(order);
 }
 
 void Table::Impl::ensureIndexes() {
@@ -197,24 +199,27 @@ void Table::Impl::ensureIndexes() {
 
 void Table::Impl::readOrder(Tag& t, size_t want) {
     try {
-        const size_t from = t.order.size();
+        std::vector<quint32>& part = t.partial;
+        const size_t from = part.size();
         // The keys are read even when cached ones exist: the hash that proves the leaves covers them.
         std::vector<char> hashedOnly;
         std::vector<char>& keys = t.hasKeys ? hashedOnly : t.mdxKeys;
         const size_t keysFrom = keys.size();
-        const bool end = t.reader->read(t.order, want, &keys);
+        const bool end = t.reader->read(part, want, &keys);
         const size_t len = size_t(t.keyLen);
-        if (keys.size() - keysFrom != (t.order.size() - from) * len) throw TableError(QString());
-        for (size_t k = from; k < t.order.size(); ++k) {
-            const quint32 r = t.order[k];
+        if (keys.size() - keysFrom != (part.size() - from) * len) throw TableError(QString());
+        for (size_t k = from; k < part.size(); ++k) {
+            const quint32 r = part[k];
             if (r < 1 || r > t.total || t.seen[r]) throw TableError(QString());
             t.seen[r] = true;
             t.readHash.add(r, keys.data() + keysFrom + (k - from) * len, t.keyLen);
         }
-        if (t.order.size() > t.total || (end && t.order.size() != t.total) ||
+        if (part.size() > t.total || (end && part.size() != t.total) ||
             (end && t.readHash.value() != t.expectedHash))
             throw TableError(QString());
         if (end) {
+            t.order.assign(part);
+            t.partial = {};
             t.reader.reset();
             t.seen = {};
             keysFromMdx(t);
@@ -222,6 +227,7 @@ void Table::Impl::readOrder(Tag& t, size_t want) {
     } catch (const TableError&) {
         // The tree behind a valid header is damaged: the order comes from the records after all.
         t.reader.reset();
+        t.partial = {};
         t.seen = {};
         t.mdxKeys = {};
         t.pending.clear(); // the sort takes in every record
@@ -240,10 +246,11 @@ void Table::Impl::keysFromMdx(Tag& t) {
     const size_t len = t.type == 'N' ? size_t(mdx::format::NumericKeyLength) : size_t(t.keyLen);
     if (t.hasKeys || keys.size() != t.order.size() * len) return;
     std::vector<bool> fromMdx(size_t(count) + 1, false);
+    size_t k = 0;
     if (t.type == 'N') {
         t.nkeys.assign(count, 0.0);
-        for (size_t k = 0; k < t.order.size(); ++k) {
-            const quint32 r = t.order[k];
+        for (auto it = t.order.begin(); it != t.order.end(); ++it, ++k) {
+            const quint32 r = *it;
             if (r > count) return;
             // The zero key also stands for a blank field and for values too small for the key's
             // form: those few come from the record below.
@@ -251,8 +258,8 @@ void Table::Impl::keysFromMdx(Tag& t) {
         }
     } else {
         t.ckeys.assign(size_t(count) * len, ' ');
-        for (size_t k = 0; k < t.order.size(); ++k) {
-            const quint32 r = t.order[k];
+        for (auto it = t.order.begin(); it != t.order.end(); ++it, ++k) {
+            const quint32 r = *it;
             if (r > count) return;
             std::memcpy(t.ckeys.data() + size_t(r - 1) * len, keys.data() + k * len, len);
             fromMdx[r] = true;
@@ -267,8 +274,12 @@ void Table::Impl::keysFromMdx(Tag& t) {
     }
     // The order's hash proved the record numbers; the keys must at least ascend along it. Keys
     // that do not (a damaged leaf) are not used: they come from the records as before.
-    for (size_t k = 1; k < t.order.size(); ++k) {
-        const quint32 a = t.order[k - 1], b = t.order[k];
+    quint32 a = 0;
+    for (const quint32 b : t.order) {
+        if (a == 0) {
+            a = b;
+            continue;
+        }
         const bool ok = t.type == 'N' ? !(t.nkeys[b - 1] < t.nkeys[a - 1])
                                       : std::memcmp(t.ckeys.data() + size_t(a - 1) * len,
                                                     t.ckeys.data() + size_t(b - 1) * len, len) <= 0;
@@ -277,6 +288,7 @@ void Table::Impl::keysFromMdx(Tag& t) {
             t.nkeys = {};
             return;
         }
+        a = b;
     }
     t.hasKeys = true;
 }
@@ -287,33 +299,57 @@ void Table::Impl::mergePending(Tag& t) {
     if (t.pending.empty()) return; // a damaged order was sorted again, the pending records with it
     cacheKeysIfWorthIt(t);
     auto lessFn = [&t](quint32 a, quint32 b) { return t.less(a, b); };
+    // A few records go in one by one; many in one merge of the whole order.
+    if (t.pending.size() * 64 < t.order.size()) {
+        for (quint32 r : t.pending)
+            t.order.insert(t.order.lowerBound(r, lessFn), r);
+        t.pending.clear();
+        return;
+    }
     std::sort(t.pending.begin(), t.pending.end(), lessFn);
     std::vector<quint32> merged(t.order.size() + t.pending.size());
     std::merge(t.order.begin(), t.order.end(), t.pending.begin(), t.pending.end(), merged.begin(), lessFn);
-    t.order.swap(merged);
+    t.order.assign(merged);
     t.pending.clear();
 }
 
 // An order is right when it is a permutation of all records in strict key order; that is exactly
 // the order a fresh sort would give.
-bool Table::Impl::orderMatches(const Tag& t, const std::vector<quint32>& o) const {
+template <class Records> static bool orderMatchesRecords(const Tag& t, const Records& o, quint32 count) {
     if (o.size() != count) return false;
     std::vector<bool> seen(size_t(count) + 1, false);
-    for (size_t k = 0; k < o.size(); ++k) {
-        const quint32 r = o[k];
+    // The keys lie in record order and are visited in key order: fetch ahead of the compare.
+    constexpr size_t Ahead = 16;
+    auto ahead = o.begin();
+    for (size_t a = 0; a < Ahead && ahead != o.end(); ++a)
+        ++ahead;
+    size_t k = 0;
+    quint32 prior = 0;
+    for (auto it = o.begin(); it != o.end(); ++it, ++k) {
+        const quint32 r = *it;
         if (r < 1 || r > count || seen[r]) return false;
         seen[r] = true;
-        // The keys lie in record order and are visited in key order: fetch ahead of the compare.
-        constexpr size_t Ahead = 16;
-        if (t.hasKeys && k + Ahead < o.size() && o[k + Ahead] >= 1 && o[k + Ahead] <= count) {
-            if (t.type == 'N')
-                __builtin_prefetch(&t.nkeys[o[k + Ahead] - 1]);
-            else
-                __builtin_prefetch(t.ckey(o[k + Ahead]));
+        if (ahead != o.end()) {
+            const quint32 f = *ahead++;
+            if (t.hasKeys && f >= 1 && f <= count) {
+                if (t.type == 'N')
+                    __builtin_prefetch(&t.nkeys[f - 1]);
+                else
+                    __builtin_prefetch(t.ckey(f));
+            }
         }
-        if (k > 0 && !t.less(o[k - 1], r)) return false;
+        if (k > 0 && !t.less(prior, r)) return false;
+        prior = r;
     }
     return true;
+}
+
+bool Table::Impl::orderMatches(const Tag& t, const std::vector<quint32>& o) const {
+    return orderMatchesRecords(t, o, count);
+}
+
+bool Table::Impl::orderMatches(const Tag& t, const Order& o) const {
+    return orderMatchesRecords(t, o, count);
 }
 
 // Builds the keys of one tag (or of all, tag < 0) that are not built yet, in one pass over the
@@ -331,7 +367,7 @@ void Table::Impl::buildTags(int tag) {
         t.mdxOrder = {};
         t.built = true;
         if (orderMatches(t, o)) {
-            t.order = std::move(o);
+            t.order.assign(o);
         } else {
             sortTag(t);
             rebuilt = true;

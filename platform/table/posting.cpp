@@ -96,7 +96,9 @@ void Table::Impl::post() {
     updateIndexesAfterPost(r, inserting, plan);
     setState(State::Browse);
     eof = bof = false;
-    Q_EMIT q->recordPosted(r, inserting);
+    const int oldRow = rowsWanted ? int(plan.oldRow) : Table::RowUnknown;
+    const int newRow = rowsWanted ? int(rowOfRecord(r)) : Table::RowUnknown;
+    Q_EMIT q->recordPosted(r, inserting, oldRow, newRow);
     if (q->afterPost) q->afterPost(*q);
 }
 
@@ -105,6 +107,10 @@ Table::Impl::IndexPlan Table::Impl::planIndexUpdate(quint32 r, bool inserted,
     IndexPlan plan;
     plan.oldPos.fill(IndexPlan::Unchanged);
     plan.keyFieldsChanged = inserted;
+    if (rowsWanted) {
+        prepareRows();
+        plan.oldRow = inserted ? -1 : rowOfRecord(r);
+    }
     if (inserted) return plan;
     const char* old = rec(r);
     const char* now = edit.buf.constData();
@@ -128,27 +134,31 @@ Table::Impl::IndexPlan Table::Impl::planIndexUpdate(quint32 r, bool inserted,
             plan.oldPos[i] = IndexPlan::Pending;
             continue;
         }
-        const auto it = std::lower_bound(t.order.begin(), t.order.end(), r,
-                                         [&t](quint32 p, quint32 q) { return t.less(p, q); });
-        Q_ASSERT(it != t.order.end() && *it == r);
-        plan.oldPos[i] = it - t.order.begin();
+        plan.oldPos[i] = qint64(t.order.lowerBound(r, [&t](quint32 p, quint32 q) { return t.less(p, q); }));
+        Q_ASSERT(plan.oldPos[i] < qint64(t.order.size()) && t.order[size_t(plan.oldPos[i])] == r);
     }
     // The position in the view, while the current order still sees the old key.
-    if (!identity() && viewValid && !offView && cur == r &&
+    if (!storedView() && viewValid && !offView && cur == r &&
         (filterActive() || (curTag >= 0 && plan.oldPos[size_t(curTag)] != IndexPlan::Unchanged)))
         plan.oldViewPos = position();
     return plan;
 }
 
-// Keeps every tag, the view and the cursor in step with record r after it was written.
+// Keeps every tag, the view and the cursor in step with record r after it was written. A record
+// that changes its place is taken out of an order and put in again: O(log n) with the chunks of
+// Order, where a flat order would move every record in between.
 void Table::Impl::updateIndexesAfterPost(quint32 r, bool inserted, const IndexPlan& plan) {
     const char* now = rec(r);
     char keyBuf[MaxCharKey + 8];
     char* const key = keyBuf;
-    if (inserted && viewValid && viewIsTag) materializeView(); // the new record goes into the view only
+    // The current tag's order is the view: a new record goes into it at once, the other tags take
+    // it in with their next merge.
+    const bool intoTagView = inserted && viewValid && viewIsTag;
+    qint64 tagViewPos = -1; // the record's position in the current tag, when it was put there anew
     for (size_t i = 0; i < tags.size(); ++i) {
         Tag& t = tags[i];
         double num = 0;
+        auto less = [&t](quint32 a, quint32 b) { return t.less(a, b); };
         if (inserted) {
             if (t.hasKeys) {
                 keyOf(t, now, key, num);
@@ -157,8 +167,18 @@ void Table::Impl::updateIndexesAfterPost(quint32 r, bool inserted, const IndexPl
                 else
                     t.ckeys.insert(t.ckeys.end(), key, key + t.keyLen);
             }
-            t.pending.push_back(r);
             mdxDirty = true;
+            if (intoTagView && int(i) == curTag) {
+                completeOrder(t);
+                mergePending(t);
+                // A damaged order sorted again from the records has taken the new one in already.
+                const bool in = t.order.size() + t.pending.size() == count;
+                const size_t np = t.order.lowerBound(r, less);
+                if (!in) t.order.insert(np, r);
+                tagViewPos = qint64(np);
+            } else {
+                t.pending.push_back(r);
+            }
             continue;
         }
         const qint64 op = plan.oldPos[i];
@@ -172,80 +192,103 @@ void Table::Impl::updateIndexesAfterPost(quint32 r, bool inserted, const IndexPl
                 std::memcpy(t.ckeys.data() + size_t(r - 1) * size_t(t.keyLen), key, size_t(t.keyLen));
         }
         if (op == IndexPlan::Pending) continue; // not in order yet: the new key is all it needs
-        auto less = [&](quint32 a, quint32 b) { return t.less(a, b); };
-        auto b = t.order.begin();
-        if (op > 0 && less(r, b[op - 1])) {
-            auto np = std::lower_bound(b, b + op, r, less);
-            std::rotate(np, b + op, b + op + 1);
-        } else if (op + 1 < qint64(t.order.size()) && less(b[op + 1], r)) {
-            auto np = std::lower_bound(b + op + 1, t.order.end(), r, less);
-            std::rotate(b + op, b + op + 1, np);
+        const size_t o = size_t(op);
+        size_t np = o;
+        if ((o > 0 && less(r, t.order[o - 1])) || (o + 1 < t.order.size() && less(t.order[o + 1], r))) {
+            t.order.erase(o);
+            np = t.order.lowerBound(r, less);
+            t.order.insert(np, r);
         }
+        if (int(i) == curTag) tagViewPos = qint64(np);
     }
     // The view.
     if (!viewValid) {
         placeOn(r);
         return;
     }
-    if (identity()) {
+    if (storedView()) {
         setCurrent(r, qint64(r) - 1);
         return;
     }
     const qint64 oldViewPos = plan.oldViewPos;
     if (viewIsTag) { // the tag's order is the view: it has moved the record already
-        if (oldViewPos >= 0) placeOn(r);
+        if (tagViewPos >= 0) setCurrent(r, tagViewPos);
         return;
     }
     if (!inserted && !offView && oldViewPos < 0)
         return; // neither its key in this order nor the filter changed
     auto less = [&](quint32 a, quint32 b) { return viewLess(a, b); };
     if (oldViewPos >= 0 && passes(r)) {
-        // Still visible: move it to its new place by rotating only the stretch in between.
-        const qint64 op = oldViewPos;
-        auto b = view.begin();
-        qint64 np = op;
-        if (op > 0 && less(r, b[op - 1])) {
-            np = std::lower_bound(b, b + op, r, less) - b;
-            std::rotate(b + np, b + op, b + op + 1);
-        } else if (op + 1 < qint64(view.size()) && less(b[op + 1], r)) {
-            np = (std::lower_bound(b + op + 1, view.end(), r, less) - b) - 1;
-            std::rotate(b + op, b + op + 1, b + np + 1);
+        // Still visible: taken out and put in at its new place when it left its neighbours' order.
+        const size_t o = size_t(oldViewPos);
+        size_t np = o;
+        if ((o > 0 && less(r, view[o - 1])) || (o + 1 < view.size() && less(view[o + 1], r))) {
+            view.erase(o);
+            np = view.lowerBound(r, less);
+            view.insert(np, r);
         }
-        setCurrent(r, np);
+        setCurrent(r, qint64(np));
         return;
     }
-    if (oldViewPos >= 0) view.erase(view.begin() + oldViewPos);
+    if (oldViewPos >= 0) view.erase(size_t(oldViewPos));
+    const size_t p = view.lowerBound(r, less);
     if (passes(r)) {
-        auto it = std::lower_bound(view.begin(), view.end(), r, less);
-        const qint64 p = it - view.begin();
-        view.insert(it, r);
-        setCurrent(r, p);
+        view.insert(p, r);
+        setCurrent(r, qint64(p));
     } else {
         // The record left the view: it stays current, and next() goes on with its successor.
-        const qint64 p = oldViewPos >= 0
-                             ? oldViewPos
-                             : qint64(std::lower_bound(view.begin(), view.end(), r, less) - view.begin());
-        setCurrent(r, p);
+        setCurrent(r, oldViewPos >= 0 ? oldViewPos : qint64(p));
         offView = true;
     }
 }
 
+// The cursor's invariants (table_impl.h) and the orders' structure. Compiled into debug builds and
+// into those that define QUORVEL_TABLE_INVARIANTS (the sanitizer build and the fuzz targets), where
+// a broken invariant ends the program. The checks over all records run at every call on small
+// tables and, on large ones, once their cost has been matched by the calls since the last time.
 void Table::Impl::checkInvariants() {
-#ifndef NDEBUG
+#if defined(QUORVEL_TABLE_INVARIANTS) || !defined(NDEBUG)
+    const auto must = [](bool ok, const char* what) {
+        if (!ok) qFatal("Table invariant broken: %s", what);
+    };
     if (!open) {
-        Q_ASSERT(cur == 0);
+        must(cur == 0, "a closed table has a current record");
         return;
     }
-    Q_ASSERT(cur <= count);
-    if (viewValid && cur != 0 && !offView && state != State::Insert) {
-        if (posKnown) {
-            Q_ASSERT(pos >= 0 && pos < posCount());
-            Q_ASSERT(recAt(pos) == cur);
+    must(cur <= count, "the current record lies beyond the table");
+    if (viewValid && cur != 0 && !offView && state != State::Insert && posKnown) {
+        must(pos >= 0 && pos < posCount(), "the cursor's position lies outside the view");
+        must(recAt(pos) == cur, "the cursor's position does not hold the current record");
+    }
+    if (state == State::Edit || state == State::Insert)
+        must(quint32(edit.buf.size()) == layout.recLen, "the edit buffer is not one record long");
+    for (const Tag& t : tags)
+        must(!t.built || t.orderSize() + t.pending.size() == count, "a tag does not hold every record");
+
+    constexpr quint64 Small = 256;
+    const quint64 cost = quint64(count) * (tags.size() + 1);
+    invariantBudget += 64;
+    if (count > Small && invariantBudget < cost) return;
+    invariantBudget = 0;
+    for (const Tag& t : tags) {
+        if (!t.built || t.reader) continue;
+        must(t.order.consistent(), "a tag's order is damaged");
+        if (!t.hasKeys) continue; // comparing would read the records, and count as reads
+        for (size_t k = 1; k < t.order.size(); ++k)
+            must(t.less(t.order[k - 1], t.order[k]), "a tag's order is not sorted");
+    }
+    if (viewValid && !storedView() && !viewIsTag) {
+        must(view.consistent(), "the view's order is damaged");
+        const bool keys = curTag < 0 || tags[size_t(curTag)].hasKeys;
+        quint32 passing = 0;
+        for (quint32 r = 1; r <= count; ++r)
+            passing += passes(r);
+        must(view.size() == passing, "the view does not hold exactly the visible records");
+        for (size_t k = 0; k < view.size(); ++k) {
+            must(passes(view[k]), "the view holds a record that is not visible");
+            if (keys && k > 0) must(viewLess(view[k - 1], view[k]), "the view is not sorted");
         }
     }
-    if (state == State::Edit || state == State::Insert) Q_ASSERT(quint32(edit.buf.size()) == layout.recLen);
-    for (const Tag& t : tags)
-        Q_ASSERT(!t.built || t.orderSize() + t.pending.size() == count);
 #endif
 }
 
@@ -327,6 +370,10 @@ void Table::deleteRecord() {
         throw TableError(
             QStringLiteral("Die Tabelle %1 hat keinen aktuellen Datensatz.").arg(d->tableName()));
     const quint32 r = d->cur;
+    // Rows are wanted: the view becomes an order of its own (once), which loses the record here,
+    // so that rows stay positions.
+    if (d->rowsWanted && (d->storedView() || d->viewIsTag)) d->materializeView();
+    const int oldRow = d->rowsWanted ? int(d->rowOfRecord(r)) : RowUnknown;
     d->touchHeaderDate();
     if (d->trust.keyHashKnown) d->trust.keyHash -= d->recordKeyHash(r, d->rec(r));
     const char flag = '*';
@@ -337,7 +384,7 @@ void Table::deleteRecord() {
     if (d->deletedCount >= 0) ++d->deletedCount;
     // The cursor goes on to the following record, or back to the one before at the end.
     qint64 p;
-    if (d->identity()) {
+    if (d->storedView()) {
         if (d->findForward(qint64(r), p)) {
             d->eof = d->bof = false;
             d->setCurrent(d->recAt(p), p);
@@ -362,7 +409,7 @@ void Table::deleteRecord() {
         }
     } else {
         qint64 at2 = d->position();
-        if (!d->offView) d->view.erase(d->view.begin() + at2);
+        if (!d->offView) d->view.erase(size_t(at2));
         if (at2 < qint64(d->view.size())) {
             d->eof = d->bof = false;
             d->setCurrent(d->view[size_t(at2)], at2);
@@ -374,7 +421,7 @@ void Table::deleteRecord() {
             d->clearCurrent();
         }
     }
-    Q_EMIT recordDeleted(r);
+    Q_EMIT recordDeleted(r, oldRow);
     Q_EMIT recordMoved();
     d->checkInvariants();
 }
@@ -387,6 +434,7 @@ void Table::emptyTable() {
         t.built = true;
         t.mdxOrder = {};
         t.reader.reset();
+        t.partial = {};
         t.seen = {};
     }
     d->touchHeaderDate();

@@ -36,6 +36,7 @@
 //   fileaccess.h    the system calls on the files, replaceable in tests (setFileAccess()).
 //   memo.h/.cpp     the memo file (.DBT).
 //   field.cpp       record bytes as values; Field.
+//   order.h/.cpp    the order of a tag or a view: chunks, so that one record moves in O(log n).
 //   keys.cpp        index keys and the in-memory tags; addIndex(), setIndexName().
 //   fingerprint.cpp whether the .MDX is trusted at open, and the fingerprint left at close.
 //   mdx.h           the .MDX file: mdx.cpp writes and parses it, mdxfile.cpp reads an open one
@@ -295,8 +296,17 @@ public:
     std::function<void(Table&)> afterPost;
 
     // --- random read access for views (grids) and lookups, without moving the cursor ---------
-    std::vector<Bookmark> visibleRecords() const; // current order and filter
-    quint32 physicalRecordCount() const;          // records in the file, deleted ones included
+    std::vector<Bookmark> visibleRecords() const; // current order and filter, as a copy
+    // Rows of the current order and filter without a copy, each in O(log n): the number of rows
+    // (as recordCount()), the row of a record (-1 when it is not visible) and the record of a row
+    // (0 past the end). The first call may cost one pass over the table (counting deleted
+    // records, or, when there are some, giving the view an order of its own). From the first
+    // count() on (a grid's first question), recordPosted and recordDeleted carry the record's rows.
+    int count() const;
+    int rowOf(Bookmark b) const;
+    Bookmark recordAt(int row) const;
+    static constexpr int RowUnknown = -2;
+    quint32 physicalRecordCount() const; // records in the file, deleted ones included
     bool isDeleted(Bookmark b) const;
     // As Field::value(); the buffer for the current record while editing. Throws TableError for a
     // value that cannot be read (a damaged number or memo), as Field::value() does.
@@ -313,9 +323,12 @@ Q_SIGNALS:
     // One record was written by post(): its values changed, an inserted record joined the table, or
     // a changed key moved it in the current order. Views re-read that record (and, when its place in
     // the order may have changed, their list of records) instead of reloading everything.
-    void recordPosted(tbl::Bookmark record, bool inserted);
-    // One record was deleted; it is hidden from now on.
-    void recordDeleted(tbl::Bookmark record);
+    // oldRow and newRow are its rows in the current order and filter before and after (-1 where it
+    // is not visible); every other record keeps its order. Both are RowUnknown until someone asked
+    // for count(), so that a table nobody shows pays nothing for them.
+    void recordPosted(tbl::Bookmark record, bool inserted, int oldRow, int newRow);
+    // One record was deleted; it is hidden from now on. oldRow as for recordPosted.
+    void recordDeleted(tbl::Bookmark record, int oldRow);
 
 private:
     friend class Field;

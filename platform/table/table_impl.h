@@ -18,6 +18,7 @@
 #include "platform/table/filter.h"
 #include "platform/table/mdx.h"
 #include "platform/table/memo.h"
+#include "platform/table/order.h"
 #include "platform/table/table.h"
 
 #include <QFileInfo>
@@ -63,11 +64,14 @@ struct Tag {
     KeyPart numPart{0, 0};
     bool built = false;            // the order is known (complete, or read on demand from a trusted .MDX)
     std::vector<quint32> mdxOrder; // the .MDX's record order, until the tag is checked
-    std::vector<quint32> order;    // complete unless reader is set
+    Order order;                   // empty while reader is set
     // A trusted .MDX (its fingerprint matches the table): the rest of the order is read from it
     // when needed, and checked as it comes (record numbers, count, and a hash of the whole order
     // with every leaf's key bytes, so that a key damaged in a leaf is not taken for the record's).
+    // The part read so far is in partial, a plain vector as the leaves give it; once the order is
+    // read to its end, it becomes order.
     std::unique_ptr<mdx::OrderReader> reader;
+    std::vector<quint32> partial;
     quint32 total = 0;
     quint64 expectedHash = 0;
     // expectedHash is that of the tag's tree in the .MDX on disk: the fingerprint's (a trusted
@@ -171,7 +175,10 @@ public:
     void ensureIndexes();                      // loads the tag definitions and the .MDX orders
     void buildTags(int tag);                   // -1: all; every write needs all tags built
     quint32 orderAt(Tag& t, size_t i) {
-        if (i >= t.order.size() && t.reader) readOrder(t, i + 1);
+        if (t.reader) {
+            if (i >= t.partial.size()) readOrder(t, i + 1);
+            if (t.reader) return t.partial[i];
+        }
         return t.order[i];
     }
     void completeOrder(Tag& t) {
@@ -187,6 +194,7 @@ public:
         }
     }
     bool orderMatches(const Tag& t, const std::vector<quint32>& o) const;
+    bool orderMatches(const Tag& t, const Order& o) const;
     void writeMdx(const mdx::Stamp* stamp = nullptr);
     // The key bytes of record r as an .MDX leaf holds them (keyLen bytes, in scratch or cached).
     static const char* leafKey(const Tag& t, quint32 r, char* scratch);
@@ -247,7 +255,14 @@ public:
     // Without a filter, the view of an index is the tag's own order (deleted records included,
     // skipped while moving like in stored order), so that showing its first records reads no more.
     bool viewIsTag = false;
-    std::vector<quint32> view;
+    // The view is an order of its own (view) although neither index nor filter asks for one: the
+    // records' rows were wanted while some records are deleted, which the implicit views cannot
+    // count without a pass (see rowsWanted).
+    bool ownView = false;
+    Order view;
+    // Someone asked for the rows' count (a grid): from then on posts and deletes announce the
+    // record's row before and after, and the view keeps what it needs to answer in O(log n).
+    bool rowsWanted = false;
     qint64 deletedCount = -1; // unknown
     quint32 cur = 0;
     qint64 pos = 0;
@@ -263,20 +278,23 @@ public:
     void invalidateView() {
         viewValid = false;
         viewIsTag = false;
+        ownView = false;
     }
+    // No index, no filter, no order of its own: position = record number - 1.
+    bool storedView() const { return identity() && !ownView; }
     void ensureView();
     void rebuildView();
     void materializeView();
     qint64 posCount() const {
-        if (identity()) return qint64(count);
+        if (storedView()) return qint64(count);
         return viewIsTag ? qint64(tags[size_t(curTag)].orderSize()) : qint64(view.size());
     }
     quint32 recAt(qint64 p) {
-        if (identity()) return quint32(p + 1);
+        if (storedView()) return quint32(p + 1);
         return viewIsTag ? orderAt(tags[size_t(curTag)], size_t(p)) : view[size_t(p)];
     }
     bool visibleAt(qint64 p) {
-        if (identity()) return !deleted(quint32(p + 1));
+        if (storedView()) return !deleted(quint32(p + 1));
         return viewIsTag ? !deleted(orderAt(tags[size_t(curTag)], size_t(p))) : true;
     }
     bool findForward(qint64 from, qint64& out) {
@@ -298,15 +316,13 @@ public:
     void placeOn(quint32 r); // makes r current; its position in the view is found when needed
     qint64 position() {
         if (!posKnown) {
-            const std::vector<quint32>* v = &view;
+            const Order* v = &view;
             if (viewIsTag) {
                 completeOrder(tags[size_t(curTag)]);
                 v = &tags[size_t(curTag)].order;
             }
             if (curTag >= 0) cacheKeysIfWorthIt(tags[size_t(curTag)]);
-            auto it = std::lower_bound(v->begin(), v->end(), cur,
-                                       [&](quint32 a, quint32 b) { return viewLess(a, b); });
-            pos = it - v->begin();
+            pos = qint64(v->lowerBound(cur, [&](quint32 a, quint32 b) { return viewLess(a, b); }));
             posKnown = true;
         }
         return pos;
@@ -331,6 +347,12 @@ public:
     }
     void gotoFirst();
     qint64 visibleCount();
+    // Rows: positions among the visible records. rowOfRecord is -1 for a record that is not
+    // visible. The implicit views count rows by position only while no record is deleted; with
+    // deleted records, prepareRows makes the view an order of its own first (one pass).
+    void prepareRows();
+    qint64 rowOfRecord(quint32 r);
+    quint32 recordAtRow(qint64 row);
 
     // --- the edit buffer and writing (posting.cpp) ------------------------------------------------
     struct EditBuffer {
@@ -393,12 +415,14 @@ public:
         std::array<qint64, MaxTags> oldPos; // per tag: Unchanged, Pending, or the position in its order
         bool keyFieldsChanged = false;      // a field of some tag, whether or not its key moved
         qint64 oldViewPos = -1;
+        qint64 oldRow = -1; // the record's row before the post, when rowsWanted
         static constexpr qint64 Unchanged = -2;
         static constexpr qint64 Pending = -1;
     };
     IndexPlan planIndexUpdate(quint32 r, bool inserted, const std::bitset<MaxFields + 1>& changed);
     void updateIndexesAfterPost(quint32 r, bool inserted, const IndexPlan& plan);
     void checkInvariants();
+    quint64 invariantBudget = 0; // the calls' share of the next full check (see checkInvariants)
 
     // --- field values (field.cpp) -----------------------------------------------------------------
     QByteArray memoBytes(const char* data, int f) const;

@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -231,12 +232,16 @@ void Table::Impl::closeTable(bool signal) {
     open = false;
     compiledFilters.clear();
     indexesLoaded = false;
+    // Large orders live in many small blocks of the heap (order.h): what they leave is given back
+    // to the system, or the process keeps the memory of a million-record table after closing it.
+    size_t ordered = view.size();
+    for (const Tag& t : tags)
+        ordered += t.order.size();
     tags.clear();
     curTag = -1;
-    view.clear();
-    view.shrink_to_fit();
-    viewValid = false;
-    viewIsTag = false;
+    view = Order();
+    invalidateView();
+    if (ordered >= 100000) malloc_trim(0);
     cur = 0;
     pos = 0;
     eof = bof = true;

@@ -2,8 +2,10 @@
 //
 // The view is the records visible in the current order and filter. Without index and filter it is
 // implicit (position = record number - 1, deleted records skipped while moving); with an index and
-// no filter it is the tag's own order (deleted records skipped while moving); otherwise it is a
-// vector sorted like the current order. The cursor's states are listed in table_impl.h.
+// no filter it is the tag's own order (deleted records skipped while moving); otherwise it is an
+// order of its own (order.h) sorted like the current order, which a post changes in place. Once
+// someone asks for rows while records are deleted, the first two become an order of their own too,
+// so that a row is a position. The cursor's states are listed in table_impl.h.
 #include "platform/table/table_impl.h"
 
 #include <algorithm>
@@ -13,7 +15,9 @@ namespace tbl {
 void Table::Impl::rebuildView() {
     view.clear();
     viewIsTag = false;
+    ownView = false;
     if (!identity()) {
+        std::vector<quint32> v;
         if (curTag >= 0) {
             Tag& t = tags[size_t(curTag)];
             mergePending(t);
@@ -26,28 +30,63 @@ void Table::Impl::rebuildView() {
                 std::vector<char> pass(count);
                 for (quint32 r = 1; r <= count; ++r)
                     pass[r - 1] = passes(r);
-                view.reserve(t.order.size());
+                v.reserve(t.order.size());
                 for (quint32 r : t.order)
-                    if (pass[r - 1]) view.push_back(r);
+                    if (pass[r - 1]) v.push_back(r);
             }
         } else {
             for (quint32 r = 1; r <= count; ++r)
-                if (passes(r)) view.push_back(r);
+                if (passes(r)) v.push_back(r);
         }
+        view.assign(v);
     }
     viewValid = true;
 }
 
-// The view as a vector of its own, for changes that the tag's order must not see.
+// The view as an order of its own, without the deleted records that the tag's order or the stored
+// order holds, so that rows are positions.
 void Table::Impl::materializeView() {
-    Tag& t = tags[size_t(curTag)];
-    completeOrder(t);
-    view.clear();
-    view.reserve(t.order.size());
-    for (quint32 r : t.order)
-        if (!deleted(r)) view.push_back(r);
+    std::vector<quint32> v;
+    if (viewIsTag) {
+        Tag& t = tags[size_t(curTag)];
+        completeOrder(t);
+        v.reserve(t.order.size());
+        for (quint32 r : t.order)
+            if (!deleted(r)) v.push_back(r);
+    } else {
+        v.reserve(count);
+        for (quint32 r = 1; r <= count; ++r)
+            if (!deleted(r)) v.push_back(r);
+    }
+    view.assign(v);
     viewIsTag = false;
+    ownView = true;
     posKnown = false;
+}
+
+void Table::Impl::prepareRows() {
+    ensureView();
+    if (!storedView() && !viewIsTag) return;
+    if (visibleCount() != qint64(storedView() ? count : tags[size_t(curTag)].orderSize())) materializeView();
+}
+
+qint64 Table::Impl::rowOfRecord(quint32 r) {
+    if (r < 1 || r > count || !passes(r)) return -1;
+    prepareRows();
+    if (storedView()) return qint64(r) - 1;
+    if (r == cur && posKnown && !offView) return pos;
+    if (viewIsTag) {
+        Tag& t = tags[size_t(curTag)];
+        completeOrder(t);
+        return t.order.position(r);
+    }
+    return view.position(r);
+}
+
+quint32 Table::Impl::recordAtRow(qint64 row) {
+    prepareRows();
+    if (row < 0 || row >= posCount()) return 0;
+    return recAt(row);
 }
 
 void Table::Impl::ensureView() {
@@ -58,7 +97,7 @@ void Table::Impl::ensureView() {
 
 void Table::Impl::placeOn(quint32 r) {
     Q_ASSERT(r >= 1 && r <= count);
-    if (identity()) {
+    if (storedView()) {
         setCurrent(r, qint64(r) - 1);
         return;
     }
@@ -87,7 +126,7 @@ void Table::Impl::gotoFirst() {
 
 qint64 Table::Impl::visibleCount() {
     ensureView();
-    if (!identity() && !viewIsTag) return qint64(view.size());
+    if (!storedView() && !viewIsTag) return qint64(view.size());
     if (deletedCount < 0) {
         deletedCount = 0;
         for (quint32 r = 1; r <= count; ++r)
@@ -185,7 +224,7 @@ void Table::next() {
         return;
     }
     qint64 p;
-    const qint64 at = d->identity() ? d->pos : d->position();
+    const qint64 at = d->storedView() ? d->pos : d->position();
     if (d->findForward(d->offView ? at : at + 1, p)) {
         d->eof = d->bof = false;
         d->setCurrent(d->recAt(p), p);
@@ -203,7 +242,7 @@ void Table::prior() {
         return;
     }
     qint64 p;
-    if (d->findBackward((d->identity() ? d->pos : d->position()) - 1, p)) {
+    if (d->findBackward((d->storedView() ? d->pos : d->position()) - 1, p)) {
         d->eof = d->bof = false;
         d->setCurrent(d->recAt(p), p);
     } else {
@@ -269,7 +308,7 @@ std::vector<Bookmark> Table::visibleRecords() const {
     // With no deleted record known, the order is the list as it stands: a grid over a large table
     // then opens without touching a single record.
     const bool keineGeloescht = d->deletedCount == 0;
-    if (d->identity()) {
+    if (d->storedView()) {
         out.reserve(d->count);
         for (quint32 r = 1; r <= d->count; ++r)
             if (keineGeloescht || !d->deleted(r)) out.push_back(r);
@@ -278,13 +317,29 @@ std::vector<Bookmark> Table::visibleRecords() const {
     if (d->viewIsTag) {
         Tag& t = d->tags[size_t(d->curTag)];
         d->completeOrder(t);
-        if (keineGeloescht) return std::vector<Bookmark>(t.order.begin(), t.order.end());
+        if (keineGeloescht) return t.order.toVector();
         out.reserve(t.order.size());
         for (quint32 r : t.order)
             if (!d->deleted(r)) out.push_back(r);
         return out;
     }
-    return d->view;
+    return d->view.toVector();
+}
+
+int Table::count() const {
+    if (!d->open) return 0;
+    d->rowsWanted = true;
+    return int(d->visibleCount());
+}
+
+int Table::rowOf(Bookmark b) const {
+    if (!d->open) return -1;
+    return int(d->rowOfRecord(b));
+}
+
+Bookmark Table::recordAt(int row) const {
+    if (!d->open) return 0;
+    return d->recordAtRow(row);
 }
 
 quint32 Table::physicalRecordCount() const {

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 
 using namespace dbui;
 using tbl::FieldType;
@@ -469,6 +470,82 @@ TEST_F(DbuiGridTest, NewRecordIsARowUntilPostedOrCancelledAndDeleteRemovesItsRow
     EXPECT_EQ(m->rowCount(), 300);
     EXPECT_EQ(m->index(101, 0).data().toString(), QStringLiteral("N0101"));
     EXPECT_EQ(reset.count(), 0);
+}
+
+// Every post or delete at the ends of a filtered view, and in stored order once a record is
+// deleted, becomes the one row change the table made: afterwards the model's rows are the table's
+// rows, and nothing was reset.
+TEST_F(DbuiGridTest, PostsAndDeletesAtTheEndsBecomeOneRowChange) {
+    RecordModel* m = m_grid.recordModel();
+    QSignalSpy reset(m, &QAbstractItemModel::modelReset);
+    QSignalSpy ein(m, &QAbstractItemModel::rowsInserted);
+    QSignalSpy aus(m, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy bewegt(m, &QAbstractItemModel::rowsMoved);
+    const auto schreiben = [&](tbl::Bookmark b, const QString& name, const QString& sex) {
+        m_t.gotoBookmark(b);
+        m_t.edit();
+        if (!name.isEmpty()) m_t.field("NAME").setAsString(name);
+        if (!sex.isEmpty()) m_t.field("SEX").setAsString(sex);
+        m_t.post();
+    };
+    const auto anfuegen = [&](const QString& name, const QString& sex) {
+        m_t.append();
+        m_t.field("NAME").setAsString(name);
+        m_t.field("SEX").setAsString(sex);
+        m_t.post();
+    };
+    const auto loeschen = [&](tbl::Bookmark b) {
+        m_t.gotoBookmark(b);
+        m_t.deleteRecord();
+    };
+    const tbl::Bookmark frau = 1; // N0000, outside the filter
+    struct Fall {
+        const char* was;
+        std::function<void()> tun;
+        int ein, aus, bewegt;
+    };
+    const std::vector<Fall> faelle = {
+        {"the last row moves to the front", [&] { schreiben(m->recordAt(m->rowCount() - 1), "A", ""); }, 0, 0,
+         1},
+        {"the first row moves to the end", [&] { schreiben(m->recordAt(0), "Z", ""); }, 0, 0, 1},
+        {"the first row leaves the filter", [&] { schreiben(m->recordAt(0), "", "w"); }, 0, 1, 0},
+        {"the last row leaves the filter", [&] { schreiben(m->recordAt(m->rowCount() - 1), "", "w"); }, 0, 1,
+         0},
+        {"a record joins at the front", [&] { schreiben(frau, "AA", "m"); }, 1, 0, 0},
+        {"a new record at the end", [&] { anfuegen("ZZ", "m"); }, 1, 0, 0},
+        {"a new record at the front", [&] { anfuegen("0", "m"); }, 1, 0, 1},
+        {"a new record outside the filter", [&] { anfuegen("B", "w"); }, 1, 1, 0},
+        {"the first row is deleted", [&] { loeschen(m->recordAt(0)); }, 0, 1, 0},
+        {"the last row is deleted", [&] { loeschen(m->recordAt(m->rowCount() - 1)); }, 0, 1, 0},
+        {"stored order: a middle row is deleted", [&] { loeschen(m->recordAt(100)); }, 0, 1, 0},
+        {"stored order: the last row is deleted", [&] { loeschen(m->recordAt(m->rowCount() - 1)); }, 0, 1, 0},
+        {"stored order: a new record", [&] { anfuegen("C", "w"); }, 1, 0, 0},
+        {"stored order: a change", [&] { schreiben(m->recordAt(5), "D", ""); }, 0, 0, 0},
+    };
+    m_t.setFilter(QStringLiteral("SEX = 'm'"));
+    m_t.setFiltered(true);
+    ASSERT_EQ(m->rowCount(), 150);
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.was);
+        if (QByteArray(f.was).startsWith("stored") && !m_t.indexName().isEmpty()) {
+            m_t.setFiltered(false);
+            m_t.setIndexName(QString());
+        }
+        reset.clear();
+        ein.clear();
+        aus.clear();
+        bewegt.clear();
+        f.tun();
+        EXPECT_EQ(reset.count(), 0);
+        EXPECT_EQ(ein.count(), f.ein);
+        EXPECT_EQ(aus.count(), f.aus);
+        EXPECT_EQ(bewegt.count(), f.bewegt);
+        const std::vector<tbl::Bookmark> zeilen = m_t.visibleRecords();
+        ASSERT_EQ(m->rowCount(), int(zeilen.size()));
+        for (int i = 0; i < int(zeilen.size()); ++i)
+            ASSERT_EQ(m->recordAt(i), zeilen[size_t(i)]) << "row " << i;
+        EXPECT_EQ(m->rowOf(m_t.bookmark()), m_t.rowOf(m_t.bookmark()));
+    }
 }
 
 TEST_F(DbuiGridTest, RefusedCellTextWritesNothing) {

@@ -416,6 +416,101 @@ TEST_F(TableTest, AllFiveTagsStayOrderedThroughAppendsEditsAndDeletes) {
     }
 }
 
+// The rows of the view (count, rowOf, recordAt) and the rows that every post and delete announce,
+// in each kind of view: stored order, an index, an index with a filter, a filter alone, and an
+// index read a leaf at a time from a trusted .MDX. Each announcement applied to the rows before
+// gives the rows after; every other record keeps its order.
+TEST_F(TableTest, RowsOfTheViewFollowEveryPostAndDelete) {
+    QRandomGenerator rng(815);
+    const QStringList surnames = {"Müller", "Meier", "Ägerter", "Zbinden", "Aebi", "Schmid"};
+    auto pick = [&](const QStringList& l) { return l[int(rng.bounded(l.size()))]; };
+    {
+        Table t;
+        t.setFileName(dbf);
+        t.open(OpenMode::Exclusive);
+        for (int i = 0; i < 120; ++i)
+            add(t, {pick(surnames), pick(surnames), i % 3 ? "A" : "B", "", "", double(i), 0});
+        t.first();
+        t.deleteRecord(); // a deleted record before anyone asks for rows
+        t.close();
+    }
+    Table t;
+    t.setFileName(dbf);
+    t.open(OpenMode::Exclusive);
+    ASSERT_TRUE(t.indexTrusted());
+    struct Sicht {
+        const char* index;
+        const char* filter;
+    };
+    const std::vector<Sicht> sichten = {
+        {"NAME", ""}, {"", ""}, {"NAME", "KATEGORIE = 'A'"}, {"", "KATEGORIE = 'B'"}, {"STARTNUM", ""}};
+    std::vector<Bookmark> rows;
+    int announcements = 0;
+    QObject::connect(&t, &Table::recordPosted, [&](Bookmark r, bool, int alt, int neu) {
+        ++announcements;
+        ASSERT_NE(alt, Table::RowUnknown);
+        ASSERT_NE(neu, Table::RowUnknown);
+        if (alt >= 0) {
+            ASSERT_LT(alt, int(rows.size()));
+            ASSERT_EQ(rows[size_t(alt)], r);
+            rows.erase(rows.begin() + alt);
+        }
+        if (neu >= 0) rows.insert(rows.begin() + neu, r);
+    });
+    QObject::connect(&t, &Table::recordDeleted, [&](Bookmark r, int alt) {
+        ++announcements;
+        ASSERT_GE(alt, 0);
+        ASSERT_EQ(rows[size_t(alt)], r);
+        rows.erase(rows.begin() + alt);
+    });
+    const auto check = [&](const char* what) {
+        SCOPED_TRACE(what);
+        const std::vector<Bookmark> v = t.visibleRecords();
+        ASSERT_EQ(rows, v);
+        ASSERT_EQ(t.count(), int(v.size()));
+        for (size_t i = 0; i < v.size(); ++i) {
+            ASSERT_EQ(t.recordAt(int(i)), v[i]);
+            ASSERT_EQ(t.rowOf(v[i]), int(i));
+        }
+        EXPECT_EQ(t.recordAt(int(v.size())), 0u);
+        EXPECT_EQ(t.recordAt(-1), 0u);
+        for (Bookmark b = 1; b <= t.physicalRecordCount(); ++b)
+            if (std::find(v.begin(), v.end(), b) == v.end()) {
+                ASSERT_EQ(t.rowOf(b), -1) << b;
+            }
+    };
+    for (const Sicht& s : sichten) {
+        SCOPED_TRACE(std::string(s.index) + " / " + s.filter);
+        t.setIndexName(s.index);
+        t.setFilter(s.filter);
+        t.setFiltered(*s.filter != 0);
+        // The first question: the trusted order is still read a leaf at a time.
+        ASSERT_EQ(t.recordAt(0), t.visibleRecords().front());
+        t.count();
+        rows = t.visibleRecords();
+        check("at first");
+        for (int i = 0; i < 30; ++i) {
+            const int was = int(rng.bounded(4));
+            if (was == 0) {
+                add(t, {pick(surnames), pick(surnames), rng.bounded(2) ? "A" : "B", "", "", double(i), 0});
+            } else if (was == 1 && t.count() > 0) {
+                t.gotoBookmark(t.recordAt(int(rng.bounded(t.count()))));
+                t.deleteRecord();
+            } else if (t.count() > 0) {
+                t.gotoBookmark(rng.bounded(2) ? t.recordAt(int(rng.bounded(t.count())))
+                                              : t.recordAt(rng.bounded(2) ? 0 : t.count() - 1));
+                t.edit();
+                t.field("NAME").setAsString(pick(surnames) + (rng.bounded(2) ? "" : " Z"));
+                t.field("STARTNUM").setAsInteger(rng.bounded(200));
+                t.field("KATEGORIE").setAsString(rng.bounded(2) ? "A" : "B");
+                t.post();
+            }
+            check("after a change");
+        }
+    }
+    EXPECT_GT(announcements, 100);
+}
+
 TEST_F(TableTest, StaleMissingOrDamagedMdxIsRebuilt) {
     {
         Table t;
