@@ -376,9 +376,12 @@ void TDM::WettkampfLesen() {
 }
 
 void TDM::WettkampfSchreiben() {
+    // Title and date belong together: one rewrite of the file holds both or neither.
     ini::IniFile ini(IniDatei);
+    ini::IniFile::Batch stapel(ini);
     ini.writeString(SektionWettkampf, QStringLiteral("Titel"), Titel);
     ini.writeString(SektionWettkampf, QStringLiteral("Datum"), Datum);
+    stapel.commit();
 }
 
 double TDM::ZeitAusText(const QString& text) const {

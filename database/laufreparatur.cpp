@@ -6,6 +6,7 @@
 #include "database/laufdatamodul.h"
 
 #include "platform/table/cursorguard.h"
+#include "platform/table/editguard.h"
 #include "platform/text/cp1252.h"
 #include "platform/text/fehler.h"
 #include "platform/text/systemfehler.h"
@@ -235,7 +236,8 @@ void TDM::DatensaetzeKopieren(const QString& sicherungDbf, const QString& neuDbf
     int kopiert = 0;
     if (!Table2->isEmpty()) {
         for (Table2->first(); !Table2->eof(); Table2->next()) {
-            Table1->append();
+            // A post that fails leaves no half-set record for the close to write by the way.
+            tbl::EditGuard satz(*Table1, tbl::EditGuard::Mode::Append);
             for (int i = 0; i < int(felder.size()); ++i) {
                 try {
                     const QVariant wert = Table2->fieldByIndex(i).value();
@@ -246,7 +248,7 @@ void TDM::DatensaetzeKopieren(const QString& sicherungDbf, const QString& neuDbf
                     ++ReparaturFehlendeWerte;
                 }
             }
-            Table1->post();
+            satz.commit();
             ++kopiert;
             if (ReparaturSchritt) ReparaturSchritt(kopiert);
         }

@@ -5,7 +5,6 @@
 #include "database/records.h"
 #include "platform/dbui/dbui.h"
 
-#include <QApplication>
 #include <QHeaderView>
 #include <QImage>
 #include <QRandomGenerator>
@@ -159,13 +158,3 @@ BENCHMARK(BM_Engine_ReadScreenful)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Model_OpenAndReadLast)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Grid_PaintScreenful)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Grid_OpenAndShowLast)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -128,18 +128,28 @@ struct Richtung {
     }
 };
 
-void BM_Bare_BewegungUndFilterwechsel(benchmark::State& state) {
-    const std::unique_ptr<QTemporaryDir> kopie = daten().kopie();
-    const QString dir = kopie->path();
+// Bare participant and category tables of a copy of the data, the participants in name order
+// and 500 records in, as the window stands after a few steps.
+struct BlosseTabellen {
+    std::unique_ptr<QTemporaryDir> kopie = daten().kopie();
     tbl::Table t, k;
-    t.setFileName(QDir(dir).filePath(records::TeilnehmerDatei));
-    k.setFileName(QDir(dir).filePath(records::KategorienDatei));
-    t.open(tbl::OpenMode::Exclusive);
-    k.open(tbl::OpenMode::Exclusive);
-    t.setIndexName(QStringLiteral("LISTNAME"));
-    t.first();
-    for (int i = 0; i < 500; ++i)
-        t.next();
+    BlosseTabellen() {
+        const QString dir = kopie->path();
+        t.setFileName(QDir(dir).filePath(records::TeilnehmerDatei));
+        k.setFileName(QDir(dir).filePath(records::KategorienDatei));
+        t.open(tbl::OpenMode::Exclusive);
+        k.open(tbl::OpenMode::Exclusive);
+        t.setIndexName(QStringLiteral("LISTNAME"));
+        t.first();
+        for (int i = 0; i < 500; ++i)
+            t.next();
+    }
+};
+
+void BM_Bare_BewegungUndFilterwechsel(benchmark::State& state) {
+    BlosseTabellen b;
+    tbl::Table& t = b.t;
+    tbl::Table& k = b.k;
     k.setFilter(QStringLiteral("SEX = 'w' or SEX = 'u'"));
     Richtung r;
     bool an = false;
@@ -157,17 +167,9 @@ void BM_Bare_BewegungUndFilterwechsel(benchmark::State& state) {
 // The table calls a step makes, on bare tables: filter off, move, filter off, a new filter text
 // for the sex of the participant reached, filter on.
 void BM_Bare_DieTabellenaufrufeEinesSchritts(benchmark::State& state) {
-    const std::unique_ptr<QTemporaryDir> kopie = daten().kopie();
-    const QString dir = kopie->path();
-    tbl::Table t, k;
-    t.setFileName(QDir(dir).filePath(records::TeilnehmerDatei));
-    k.setFileName(QDir(dir).filePath(records::KategorienDatei));
-    t.open(tbl::OpenMode::Exclusive);
-    k.open(tbl::OpenMode::Exclusive);
-    t.setIndexName(QStringLiteral("LISTNAME"));
-    t.first();
-    for (int i = 0; i < 500; ++i)
-        t.next();
+    BlosseTabellen b;
+    tbl::Table& t = b.t;
+    tbl::Table& k = b.k;
     const tbl::Field sex = t.field(QStringLiteral("SEX"));
     const QString texte[2] = {QStringLiteral("SEX = 'w' or SEX = 'u'"),
                               QStringLiteral("SEX = 'm' or SEX = 'u'")};
@@ -252,13 +254,3 @@ BENCHMARK(BM_Logik_Schritt)->Iterations(Schritte)->Unit(benchmark::kMicrosecond)
 BENCHMARK(BM_Fenster_SchrittDurchDieTastenverteilung)->Iterations(Schritte)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

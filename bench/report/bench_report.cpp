@@ -4,7 +4,6 @@
 // Run: build/bin/bench_report
 #include "manager/printing/laufreports.h"
 
-#include <QApplication>
 #include <QBuffer>
 #include <QPainter>
 #include <QPdfWriter>
@@ -205,12 +204,3 @@ void BM_BlankerPdfWriter(benchmark::State& state) {
 BENCHMARK(BM_BlankerPdfWriter)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

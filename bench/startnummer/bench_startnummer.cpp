@@ -9,7 +9,6 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFontMetrics>
-#include <QGuiApplication>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTemporaryDir>
@@ -130,13 +129,3 @@ BENCHMARK(BM_StartnummernAlleInEinPdf)->Arg(100)->Arg(1000)->Arg(10000)->Unit(be
 BENCHMARK(BM_BlosserPdfWriter)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM",
-            qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -242,18 +242,24 @@ void BM_Table_Open(benchmark::State& state) {
     }
 }
 
-void BM_Sqlite_Open(benchmark::State& state) {
+// Opening the database and reading the first name that the query gives, the comparison of an
+// open that shows its first record.
+void sqliteOeffnenUndErsteZeile(benchmark::State& state, const char* sql) {
     Data& d = data(int(state.range(0)));
     Messung messung(state, d, true);
     for (auto _ : state) {
         sqlite3* db = openSqlite(d.sqlite);
         sqlite3_stmt* s = nullptr;
-        sqlite3_prepare_v2(db, "SELECT name FROM teilnehmer LIMIT 1", -1, &s, nullptr);
+        sqlite3_prepare_v2(db, sql, -1, &s, nullptr);
         sqlite3_step(s);
         benchmark::DoNotOptimize(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0))));
         sqlite3_finalize(s);
         sqlite3_close(db);
     }
+}
+
+void BM_Sqlite_Open(benchmark::State& state) {
+    sqliteOeffnenUndErsteZeile(state, "SELECT name FROM teilnehmer LIMIT 1");
 }
 
 // Opening and showing the first record in index order. The exclusive close that wrote the table
@@ -300,17 +306,7 @@ void BM_Table_OpenIndexedUnverified(benchmark::State& state) {
 }
 
 void BM_Sqlite_OpenIndexed(benchmark::State& state) {
-    Data& d = data(int(state.range(0)));
-    Messung messung(state, d, true);
-    for (auto _ : state) {
-        sqlite3* db = openSqlite(d.sqlite);
-        sqlite3_stmt* s = nullptr;
-        sqlite3_prepare_v2(db, "SELECT name FROM teilnehmer ORDER BY name, vorname LIMIT 1", -1, &s, nullptr);
-        sqlite3_step(s);
-        benchmark::DoNotOptimize(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0))));
-        sqlite3_finalize(s);
-        sqlite3_close(db);
-    }
+    sqliteOeffnenUndErsteZeile(state, "SELECT name FROM teilnehmer ORDER BY name, vorname LIMIT 1");
 }
 
 // --- locate by start number, in NAME order ---------------------------------------------------------

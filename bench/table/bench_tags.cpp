@@ -10,6 +10,7 @@
 //   - open, 1000 posts that each change a key, close: peak_MB is the high-water mark of resident
 //     memory over that session alone (the table's mapping included), beside the files' size.
 //   build/bin/bench_tags [--benchmark_filter=...]      (/1000000 for the large table alone)
+#include "bench/common/wachstum.h"
 #include "database/records.h"
 #include "platform/table/table.h"
 
@@ -22,7 +23,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <random>
@@ -91,22 +91,13 @@ Data& data(int participants) {
     return *d;
 }
 
-qint64 statusKb(const char* key) {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(qsizetype(std::strlen(key))).trimmed().split(' ').front().toLongLong();
-    return -1;
-}
-
 // Resets the kernel's high-water mark of resident memory; peak() reads it.
 void resetPeak() {
     QFile f(QStringLiteral("/proc/self/clear_refs"));
     if (f.open(QIODevice::WriteOnly)) f.write("5");
 }
 double peakMb() {
-    return double(statusKb("VmHWM:")) / 1024.0;
+    return double(wachstum::statusKb("VmHWM:")) / 1024.0;
 }
 
 struct OpenTable {

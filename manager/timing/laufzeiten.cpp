@@ -401,6 +401,64 @@ struct KategorieInfo {
     int ohneLaufzeit = 0; // participants with a finish that got no run time through this category
 };
 
+// The categories once, by code in upper case; the first of a code counts, as in the lookup.
+QHash<QString, KategorieInfo> kategorienLesen(tbl::Table& k) {
+    QHash<QString, KategorieInfo> kategorien;
+    const int iCode = k.fieldIndex(QStringLiteral("CODE"));
+    const int iStart = k.fieldIndex(QStringLiteral("STARTZEIT"));
+    const quint32 n = k.physicalRecordCount();
+    for (tbl::Bookmark b = 1; b <= n; ++b) {
+        if (k.isDeleted(b)) continue;
+        KategorieInfo info;
+        info.code = k.recordValue(b, iCode).toString().trimmed();
+        const QString schluessel = info.code.toUpper();
+        if (kategorien.contains(schluessel)) continue;
+        info.start = k.recordValue(b, iStart).toString();
+        info.startVorhanden = vorhanden(info.start);
+        if (info.startVorhanden) {
+            try {
+                info.startMs = zeit::MillisekundenAusText(info.start);
+            } catch (const zeit::KonvertierungsFehler&) {
+                info.startLesbar = false;
+            }
+        }
+        kategorien.insert(schluessel, info);
+    }
+    return kategorien;
+}
+
+// What kept participants with a finish from a run time, per category: one line each.
+QStringList kategorieProbleme(const QHash<QString, int>& fehlendeKategorien,
+                              const QHash<QString, KategorieInfo>& kategorien) {
+    QStringList probleme;
+    QStringList codes = fehlendeKategorien.keys();
+    codes.sort();
+    for (const QString& code : codes)
+        probleme.append(
+            code.isEmpty()
+                ? QStringLiteral("%1 Teilnehmer mit Zielzeit ohne Kategorie: keine Laufzeit")
+                      .arg(fehlendeKategorien.value(code))
+                : QStringLiteral(
+                      "Kategorie %1 fehlt in der Tabelle der Kategorien: %2 Teilnehmer mit Zielzeit "
+                      "ohne Laufzeit")
+                      .arg(code, QString::number(fehlendeKategorien.value(code))));
+    QStringList katCodes = kategorien.keys();
+    katCodes.sort();
+    for (const QString& schluessel : katCodes) {
+        const KategorieInfo& k = kategorien.value(schluessel);
+        if (k.ohneLaufzeit == 0) continue;
+        probleme.append(
+            k.startVorhanden
+                ? QStringLiteral(
+                      "Kategorie %1: Startzeit '%2' ist keine gültige Uhrzeit: %3 Teilnehmer ohne Laufzeit")
+                      .arg(k.code, k.start, QString::number(k.ohneLaufzeit))
+                : QStringLiteral("Kategorie %1 hat keine Startzeit: %2 Teilnehmer mit Zielzeit ohne eigene "
+                                 "Startzeit haben keine Laufzeit")
+                      .arg(k.code, QString::number(k.ohneLaufzeit)));
+    }
+    return probleme;
+}
+
 } // namespace
 
 Berechnung LaufzeitenBerechnen(TDM& dm, const QString& keineZeit, const QString& aufgegeben) {
@@ -408,31 +466,7 @@ Berechnung LaufzeitenBerechnen(TDM& dm, const QString& keineZeit, const QString&
     tbl::Table& t = *dm.TableTeilnehmer;
     t.checkBrowseMode(); // a pending edit is saved before the walk reads the records
 
-    // The categories once, by code in upper case; the first of a code counts, as in the lookup.
-    QHash<QString, KategorieInfo> kategorien;
-    {
-        tbl::Table& k = *dm.TableKategorie;
-        const int iCode = k.fieldIndex(QStringLiteral("CODE"));
-        const int iStart = k.fieldIndex(QStringLiteral("STARTZEIT"));
-        const quint32 n = k.physicalRecordCount();
-        for (tbl::Bookmark b = 1; b <= n; ++b) {
-            if (k.isDeleted(b)) continue;
-            KategorieInfo info;
-            info.code = k.recordValue(b, iCode).toString().trimmed();
-            const QString schluessel = info.code.toUpper();
-            if (kategorien.contains(schluessel)) continue;
-            info.start = k.recordValue(b, iStart).toString();
-            info.startVorhanden = vorhanden(info.start);
-            if (info.startVorhanden) {
-                try {
-                    info.startMs = zeit::MillisekundenAusText(info.start);
-                } catch (const zeit::KonvertierungsFehler&) {
-                    info.startLesbar = false;
-                }
-            }
-            kategorien.insert(schluessel, info);
-        }
-    }
+    QHash<QString, KategorieInfo> kategorien = kategorienLesen(*dm.TableKategorie);
     QHash<QString, int> fehlendeKategorien; // code -> participants with a finish
     QStringList teilnehmerProbleme;
 
@@ -505,31 +539,7 @@ Berechnung LaufzeitenBerechnen(TDM& dm, const QString& keineZeit, const QString&
     }
     guard.restore();
 
-    QStringList codes = fehlendeKategorien.keys();
-    codes.sort();
-    for (const QString& code : codes)
-        ergebnis.probleme.append(
-            code.isEmpty()
-                ? QStringLiteral("%1 Teilnehmer mit Zielzeit ohne Kategorie: keine Laufzeit")
-                      .arg(fehlendeKategorien.value(code))
-                : QStringLiteral(
-                      "Kategorie %1 fehlt in der Tabelle der Kategorien: %2 Teilnehmer mit Zielzeit "
-                      "ohne Laufzeit")
-                      .arg(code, QString::number(fehlendeKategorien.value(code))));
-    QStringList katCodes = kategorien.keys();
-    katCodes.sort();
-    for (const QString& schluessel : katCodes) {
-        const KategorieInfo& k = kategorien[schluessel];
-        if (k.ohneLaufzeit == 0) continue;
-        ergebnis.probleme.append(
-            k.startVorhanden
-                ? QStringLiteral(
-                      "Kategorie %1: Startzeit '%2' ist keine gültige Uhrzeit: %3 Teilnehmer ohne Laufzeit")
-                      .arg(k.code, k.start, QString::number(k.ohneLaufzeit))
-                : QStringLiteral("Kategorie %1 hat keine Startzeit: %2 Teilnehmer mit Zielzeit ohne eigene "
-                                 "Startzeit haben keine Laufzeit")
-                      .arg(k.code, QString::number(k.ohneLaufzeit)));
-    }
+    ergebnis.probleme = kategorieProbleme(fehlendeKategorien, kategorien);
     ergebnis.probleme.append(teilnehmerProbleme);
     return ergebnis;
 }

@@ -1,9 +1,9 @@
 #include "platform/ini/inifile.h"
 
 #include "platform/text/cp1252.h"
+#include "platform/text/datei.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -64,17 +64,15 @@ IniWriteError::IniWriteError(const QString& path, const QString& reason)
 
 IniFile::IniFile(QString path) : m_path(std::move(path)) {
     m_filePath = resolveCase(m_path);
-    QFile f(m_filePath);
-    if (!f.exists()) return;
-    if (!f.open(QIODevice::ReadOnly)) {
+    // A missing file is an empty one; a file that is there but cannot be read is never written over.
+    if (!QFileInfo::exists(m_filePath)) return;
+    QString grund;
+    const std::optional<QByteArray> gelesen = text::dateiLesen(m_filePath, &grund);
+    if (!gelesen) {
         m_unreadable = true;
         return;
     }
-    const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError) {
-        m_unreadable = true;
-        return;
-    }
+    const QByteArray& bytes = *gelesen;
     m_ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; });
     m_utf8 = !m_ascii && text::istUtf8(bytes);
     m_bom = m_utf8 && bytes.startsWith("\xEF\xBB\xBF");

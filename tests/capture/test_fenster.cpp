@@ -8,6 +8,7 @@
 #include "platform/ui/messagebox.h"
 #include "tests/capture/helfer.h"
 
+#include "tests/common/dialoge.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -94,18 +95,15 @@ protected:
         QTest::keyClicks(fenster->edStartnummer, nummer);
         QTest::keyClick(fenster->edStartnummer, Qt::Key_Return);
     }
-    // Runs `tun` on the program's own question box once it is open: it is modal, so the test
-    // reaches it from that box's event loop.
-    static void beiBox(std::function<void(QMessageBox*)> tun, int versuche = 200) {
-        QTimer::singleShot(5, [tun = std::move(tun), versuche] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (box && box->isVisible())
-                tun(box);
-            else if (versuche > 0)
-                beiBox(tun, versuche - 1);
-            else
-                ADD_FAILURE() << "no question box was shown";
-        });
+    // Runs befehl and `tun` on the program's own question box once befehl has opened it.
+    static void beiBox(const std::function<void(QMessageBox*)>& tun, const std::function<void()>& befehl) {
+        testutil::mitDialogen({{QString(),
+                                [&](QWidget* w) {
+                                    auto* box = qobject_cast<QMessageBox*>(w);
+                                    ASSERT_NE(box, nullptr);
+                                    tun(box);
+                                }}},
+                              befehl);
     }
     QByteArray laufzeiten() const { return dateiInhalt(daten.filePath(QStringLiteral("Laufzeiten.tx$"))); }
     QByteArray startzeiten() const { return dateiInhalt(daten.filePath(QStringLiteral("Startzeiten.tx$"))); }
@@ -345,13 +343,14 @@ TEST_F(FensterTest, AFailedWriteIsKeptRetriedAndShownInRedUntilOnDisk) {
     EXPECT_TRUE(boxen.empty()) << "no box stops the operator during a race";
     // Closing now would lose them: the operator is asked, and No keeps the window open.
     QString frage;
-    beiBox([&](QMessageBox* box) {
-        frage = box->text();
-        EXPECT_EQ(box->icon(), QMessageBox::Warning);
-        EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::No)) << "Enter keeps the lines";
-        box->button(QMessageBox::No)->click();
-    });
-    EXPECT_FALSE(f.close());
+    beiBox(
+        [&](QMessageBox* box) {
+            frage = box->text();
+            EXPECT_EQ(box->icon(), QMessageBox::Warning);
+            EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::No)) << "Enter keeps the lines";
+            box->button(QMessageBox::No)->click();
+        },
+        [&] { EXPECT_FALSE(f.close()); });
     EXPECT_TRUE(frage.startsWith(QStringLiteral("2 Zeile(n) konnten noch nicht gespeichert werden")))
         << frage.toStdString();
     EXPECT_TRUE(f.isVisible());
@@ -508,16 +507,17 @@ TEST_F(FensterTest, QuestionOnClosingFollowsTheWaitingLinesAndClosesWhenNoneWait
     einlauf(dz(2024, 5, 18, 10, 0, 1, 0), QStringLiteral("2"));
     ASSERT_EQ(f.Speicher().wartend(), 2);
     QStringList fragen;
-    beiBox([&](QMessageBox* box) {
-        fragen.append(box->text());
-        erlaubt = 1;
-        f.TimerStartuebernahmeTimer(); // the retry of the next second: one line gets through
-        fragen.append(box->text());
-        EXPECT_TRUE(box->isVisible());
-        erlaubt = 100;
-        f.TimerStartuebernahmeTimer(); // and the other
-    });
-    EXPECT_TRUE(f.close());
+    beiBox(
+        [&](QMessageBox* box) {
+            fragen.append(box->text());
+            erlaubt = 1;
+            f.TimerStartuebernahmeTimer(); // the retry of the next second: one line gets through
+            fragen.append(box->text());
+            EXPECT_TRUE(box->isVisible());
+            erlaubt = 100;
+            f.TimerStartuebernahmeTimer(); // and the other
+        },
+        [&] { EXPECT_TRUE(f.close()); });
     ASSERT_EQ(fragen.size(), 2);
     EXPECT_TRUE(fragen[0].startsWith(QStringLiteral("2 Zeile(n)"))) << fragen[0].toStdString();
     EXPECT_TRUE(fragen[1].startsWith(QStringLiteral("1 Zeile(n)"))) << fragen[1].toStdString();
@@ -558,20 +558,22 @@ TEST_F(FensterTest, ClosingAsksWhileAVanishedFileCouldNotBeWrittenBack) {
     EXPECT_FALSE(f.lbSchreibwarnung->isHidden()) << "the only trace of lines held in memory";
 
     QString frage;
-    beiBox([&](QMessageBox* box) {
-        frage = box->text();
-        box->button(QMessageBox::No)->click();
-    });
-    EXPECT_FALSE(f.close());
+    beiBox(
+        [&](QMessageBox* box) {
+            frage = box->text();
+            box->button(QMessageBox::No)->click();
+        },
+        [&] { EXPECT_FALSE(f.close()); });
     EXPECT_TRUE(f.isVisible());
     EXPECT_TRUE(frage.startsWith(QStringLiteral("4 Zeile(n) konnten noch nicht gespeichert werden")))
         << frage.toStdString();
 
-    beiBox([&](QMessageBox*) {
-        ASSERT_EQ(::rename(weg.constData(), hier.constData()), 0);
-        f.TimerStartuebernahmeTimer();
-    });
-    EXPECT_TRUE(f.close());
+    beiBox(
+        [&](QMessageBox*) {
+            ASSERT_EQ(::rename(weg.constData(), hier.constData()), 0);
+            f.TimerStartuebernahmeTimer();
+        },
+        [&] { EXPECT_TRUE(f.close()); });
     EXPECT_EQ(laufzeiten(), lauf);
     EXPECT_EQ(startzeiten(), start);
 }

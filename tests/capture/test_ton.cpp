@@ -3,7 +3,7 @@
 #include "capture/sound_tool.h"
 #include "platform/tone/tone.h"
 
-#include <QFile>
+#include "tests/common/testutil.h"
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -103,9 +103,7 @@ TEST(Ton, PlaysTheSamplesLittleEndianThroughTheSoundCalls) {
     EXPECT_EQ(port::SOUNDSETRATE(44100), 44100) << "the tone sets its own rate";
     EXPECT_EQ(port::SOUNDSETBYTES(0), 2) << "and its own sample width";
 
-    QFile f(pfad);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QByteArray b = f.readAll();
+    const QByteArray b = testutil::dateiInhalt(pfad);
     const auto s = erfassung::TonSamples(1000, 100, 50);
     ASSERT_GE(b.size(), 2 * 2205);
     for (int i = 0; i < 2205; ++i) {

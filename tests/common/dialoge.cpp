@@ -17,7 +17,9 @@ void mitDialogen(std::vector<Antwort> antworten, const std::function<void()>& be
     QObject::connect(&timer, &QTimer::timeout, [&] {
         if (naechste >= antworten.size()) return;
         QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || modal->objectName() != antworten[naechste].dialog || !modal->isVisible()) return;
+        if (!modal || !modal->isVisible()) return;
+        if (!antworten[naechste].dialog.isEmpty() && modal->objectName() != antworten[naechste].dialog)
+            return;
         const Antwort a = antworten[naechste++];
         a.handeln(modal);
     });

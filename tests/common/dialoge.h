@@ -10,8 +10,9 @@ class QWidget;
 
 namespace testutil {
 
-// One modal dialog the command will open: the object name of the dialog and what to do with it
-// (it must close it).
+// One modal dialog the command will open: the object name of the dialog (empty: whichever modal
+// widget comes up, as a message box that has no name of its own) and what to do with it (it must
+// close it).
 struct Antwort {
     QString dialog;
     std::function<void(QWidget*)> handeln;

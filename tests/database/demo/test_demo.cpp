@@ -6,6 +6,7 @@
 #include "manager/printing/startnummernlayout.h"
 #include "platform/ini/inifile.h"
 
+#include "tests/common/testutil.h"
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -123,9 +124,7 @@ TEST(Demo, CompetitionHasTheExpectedRecords) {
 }
 
 TEST(Demo, IniIsWindows1252WithCrLf) {
-    QFile f(committed("daten") + QStringLiteral("/Quorvel.INI"));
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QByteArray bytes = f.readAll();
+    const QByteArray bytes = testutil::dateiInhalt(committed("daten") + QStringLiteral("/Quorvel.INI"));
     EXPECT_TRUE(bytes.startsWith("[Wettkampf]\r\n"
                                  "Titel=Dorflauf Gr\xFCningen 2025\r\n"
                                  "Datum=Samstag, 13. September 2025\r\n"
@@ -171,9 +170,7 @@ TEST(Demo, EmptySetCarriesTheDemoLayouts) {
     EXPECT_EQ(s, layoutLaden(demo));
     EXPECT_EQ(diplom::layoutLaden(neu), diplom::layoutLaden(demo));
 
-    QFile f(leer);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QByteArray bytes = f.readAll();
+    const QByteArray bytes = testutil::dateiInhalt(leer);
     EXPECT_TRUE(bytes.startsWith("[Startnummer]\r\n"));
     EXPECT_EQ(bytes.count('\n'), bytes.count("\r\n"));
 }
@@ -189,11 +186,9 @@ TEST(Demo, CommittedFilesAreWhatTheGeneratorWrites) {
         EXPECT_EQ(inhalt(QDir(neu.filePath(QStringLiteral("daten"))).filePath(datei)),
                   inhalt(alt.filePath(datei)))
             << datei.toStdString();
-    QFile a(QDir(neu.filePath(QStringLiteral("daten"))).filePath(records::IniDateiName));
-    QFile b(alt.filePath(records::IniDateiName));
-    ASSERT_TRUE(a.open(QIODevice::ReadOnly));
-    ASSERT_TRUE(b.open(QIODevice::ReadOnly));
-    EXPECT_EQ(a.readAll(), b.readAll());
+    EXPECT_EQ(
+        testutil::dateiInhalt(QDir(neu.filePath(QStringLiteral("daten"))).filePath(records::IniDateiName)),
+        testutil::dateiInhalt(alt.filePath(records::IniDateiName)));
     // The same set of files, no more.
     EXPECT_EQ(QDir(neu.filePath(QStringLiteral("daten"))).entryList(QDir::Files),
               QDir(alt.path()).entryList(QDir::Files));
@@ -201,9 +196,6 @@ TEST(Demo, CommittedFilesAreWhatTheGeneratorWrites) {
     const QDir leerNeu(neu.filePath(QStringLiteral("leer")));
     const QDir leerAlt(committed("leer"));
     EXPECT_EQ(leerNeu.entryList(QDir::Files), leerAlt.entryList(QDir::Files));
-    QFile c(leerNeu.filePath(records::IniDateiName));
-    QFile d(leerAlt.filePath(records::IniDateiName));
-    ASSERT_TRUE(c.open(QIODevice::ReadOnly));
-    ASSERT_TRUE(d.open(QIODevice::ReadOnly));
-    EXPECT_EQ(c.readAll(), d.readAll());
+    EXPECT_EQ(testutil::dateiInhalt(leerNeu.filePath(records::IniDateiName)),
+              testutil::dateiInhalt(leerAlt.filePath(records::IniDateiName)));
 }

@@ -1,6 +1,7 @@
 // Start-up, record rules, title/date/organizer and the category of a participant.
 #include "database/zeittext.h"
 #include "platform/ini/inifile.h"
+#include "tests/common/ersetzungen.h"
 #include "tests/database/dm/dmfixture.h"
 
 #include <QDir>
@@ -280,9 +281,11 @@ TEST_F(RegelTest, OhneIniDateiDieVorgabenUndDerErsteSchreibvorgangLegtSieAn) {
     EXPECT_FALSE(QFile::exists(m_dm->IniDatei)) << "reading creates nothing";
 
     m_dm->Titel = QStringLiteral("Dorflauf Grüningen");
+    testutil::Ersetzungen ersetzungen(m_dm->IniDatei);
     m_dm->WettkampfSchreiben();
     EXPECT_EQ(dateiInhalt(m_dm->IniDatei),
               QByteArray("[Wettkampf]\r\nTitel=Dorflauf Gr\xfcningen\r\nDatum=Wettkampfdatum\r\n"));
+    EXPECT_EQ(ersetzungen.neue(), 1) << "title and date in one write";
     EXPECT_TRUE(QFile::exists(pfad(QStringLiteral("Quorvel.INI"))));
 }
 

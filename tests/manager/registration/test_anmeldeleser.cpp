@@ -4,7 +4,6 @@
 
 #include "tests/common/testutil.h"
 
-#include <QFile>
 #include <gtest/gtest.h>
 
 using anmeldung::Meldung;
@@ -16,10 +15,8 @@ QString u(const char* s) {
 }
 
 QByteArray datei(const char* name) {
-    QFile f(testutil::sourceDir() + QStringLiteral("/tests/manager/registration/daten/") +
-            QLatin1String(name));
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
-    return f.readAll();
+    return testutil::dateiInhalt(testutil::sourceDir() +
+                                 QStringLiteral("/tests/manager/registration/daten/") + QLatin1String(name));
 }
 
 // Columns 1 to 9 joined by "|", as a test states a registration in one line.

@@ -5,7 +5,6 @@
 
 #include <QByteArray>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -58,9 +57,7 @@ TEST_F(ToneTest, FileDeviceReceivesTheExactSamples) {
     port::SOUNDOUT(samples.data(), static_cast<std::int32_t>(samples.size()));
     EXPECT_TRUE(errors.empty()) << errors.front();
 
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QByteArray bytes = f.readAll();
+    const QByteArray bytes = testutil::dateiInhalt(path);
     // The file plugin writes whole periods; the buffer must be there byte for byte, in front.
     ASSERT_GE(bytes.size(), 2 * 2205);
     for (int i = 0; i < 2205; ++i) {

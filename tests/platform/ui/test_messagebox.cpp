@@ -1,11 +1,11 @@
 #include "platform/ui/messagebox.h"
 
+#include "tests/common/dialoge.h"
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -24,28 +24,26 @@ struct Seen {
 std::pair<ui::Answer, Seen> showAndClick(ui::Kind kind, const QString& text, ui::Buttons buttons,
                                          const QString& click) {
     Seen seen;
-    QTimer timer;
-    timer.setInterval(10);
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box) return;
-        timer.stop();
-        seen.title = box->windowTitle();
-        seen.text = box->text();
-        seen.icon = box->icon();
-        QAbstractButton* target = nullptr;
-        for (QAbstractButton* b : box->buttons()) {
-            const QString t = b->text().remove(QLatin1Char('&'));
-            seen.buttons.append(t);
-            if (t == click) target = b;
-        }
-        if (target)
-            target->click();
-        else
-            box->done(-1);
-    });
-    timer.start();
-    const ui::Answer answer = ui::messageBox(kind, text, buttons);
+    ui::Answer answer{};
+    testutil::mitDialogen({{QString(),
+                            [&](QWidget* w) {
+                                auto* box = qobject_cast<QMessageBox*>(w);
+                                ASSERT_NE(box, nullptr);
+                                seen.title = box->windowTitle();
+                                seen.text = box->text();
+                                seen.icon = box->icon();
+                                QAbstractButton* target = nullptr;
+                                for (QAbstractButton* b : box->buttons()) {
+                                    const QString t = b->text().remove(QLatin1Char('&'));
+                                    seen.buttons.append(t);
+                                    if (t == click) target = b;
+                                }
+                                if (target)
+                                    target->click();
+                                else
+                                    box->done(-1);
+                            }}},
+                          [&] { answer = ui::messageBox(kind, text, buttons); });
     return {answer, seen};
 }
 
@@ -170,16 +168,15 @@ TEST(WaitCursor, SetWhileAliveRestoredOnEveryPath) {
 // Enter on a question that would throw typed data away keeps it; an ordinary question says yes.
 TEST(MessageBox, EnterOnADiscardQuestionKeepsTheData) {
     const auto enterDruecken = [](const std::function<bool()>& frage) {
-        QTimer timer;
-        timer.setInterval(10);
-        QObject::connect(&timer, &QTimer::timeout, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || !box->defaultButton()) return;
-            timer.stop();
-            box->defaultButton()->click(); // what Enter does
-        });
-        timer.start();
-        return frage();
+        bool antwort = false;
+        testutil::mitDialogen({{QString(),
+                                [](QWidget* w) {
+                                    auto* box = qobject_cast<QMessageBox*>(w);
+                                    ASSERT_TRUE(box && box->defaultButton());
+                                    box->defaultButton()->click(); // what Enter does
+                                }}},
+                              [&] { antwort = frage(); });
+        return antwort;
     };
     EXPECT_FALSE(enterDruecken([] { return ui::confirmDiscard(QStringLiteral("Eingaben verwerfen?")); }));
     EXPECT_TRUE(enterDruecken([] { return ui::confirm(QStringLiteral("Weiter?")); }));
