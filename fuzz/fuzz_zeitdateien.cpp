@@ -7,6 +7,7 @@
 // A file of no bytes is missing. fuzz/korpus/zeitdateien holds real files so framed.
 #include "capture/zeitspeicher.h"
 #include "fuzz/privat.h"
+#include "platform/text/datei.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -24,8 +25,8 @@ void schreiben(const QString& pfad, const QByteArray& bytes) {
 }
 
 QByteArray lesen(const QString& pfad) {
-    QFile f(pfad);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    QString grund;
+    return text::dateiLesen(pfad, &grund).value_or(QByteArray());
 }
 
 } // namespace

@@ -12,9 +12,9 @@
 #include "manager/registration/personensuche.h"
 #include "platform/table/table.h"
 #include "platform/text/cp1252.h"
+#include "platform/text/datei.h"
 
 #include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -63,8 +63,7 @@ CsvDaten& csv() {
                       .arg(i % 2 ? QStringLiteral("Herren") : QStringLiteral("Damen"))
                       .arg(i);
     d->datei = d->dir.filePath(QStringLiteral("anmeldungen.csv"));
-    QFile f(d->datei);
-    if (!f.open(QIODevice::WriteOnly) || f.write(text::encodeLines(zeilen)) < 0) std::abort();
+    if (!text::writeFileAtomically(d->datei, text::encodeLines(zeilen))) std::abort();
     return *d;
 }
 
@@ -83,9 +82,7 @@ BENCHMARK(BM_CsvLesen)->Unit(benchmark::kMillisecond);
 void BM_CsvBlossLesenUndTeilen(benchmark::State& state) {
     const QString datei = csv().datei;
     for (auto _ : state) {
-        QFile f(datei);
-        if (!f.open(QIODevice::ReadOnly)) state.SkipWithError("Datei");
-        const QString text = text::decode(f.readAll());
+        const QString text = text::decode(text::dateiLesen(datei));
         qsizetype summe = 0;
         for (const QString& zeile : text::splitLines(text))
             for (QStringView feld : QStringView(zeile).split(QLatin1Char(';')))

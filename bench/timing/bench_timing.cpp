@@ -16,10 +16,10 @@
 #include "database/zeittext.h"
 #include "manager/timing/laufzeiten.h"
 #include "platform/text/cp1252.h"
+#include "platform/text/datei.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -101,8 +101,7 @@ void zeitdateiSchreiben(const QString& pfad, int teilnehmer) {
         zeilen.append(QStringLiteral("%1;%2")
                           .arg(nummern[static_cast<std::size_t>(i)])
                           .arg(zeitText(10 * 3600000LL + qint64(i) * 70)));
-    QFile f(pfad);
-    if (!f.open(QIODevice::WriteOnly) || f.write(text::encodeLines(zeilen)) < 0) std::abort();
+    if (!text::writeFileAtomically(pfad, text::encodeLines(zeilen))) std::abort();
 }
 
 // The tables and the time file of the size last asked for; the other size's are dropped first.
@@ -252,12 +251,11 @@ void blossEinlesen(benchmark::State& state, bool warm) {
     vorlagen(int(state.range(0))).berechnet.reset();
     const QString datei = vorlagen(int(state.range(0))).zeitdatei;
     jeFrisch(state, false, warm, [&](TDM& dm) {
-        QFile f(datei);
-        if (!f.open(QIODevice::ReadOnly)) state.SkipWithError("file");
+        const QByteArray inhalt = text::dateiLesen(datei);
         tbl::Table& t = *dm.TableTeilnehmer;
         const QStringList startnum{QStringLiteral("STARTNUM")};
         int gespeichert = 0;
-        for (const QString& z : text::splitLines(text::decode(f.readAll()))) {
+        for (const QString& z : text::splitLines(text::decode(inhalt))) {
             const qsizetype semi = z.indexOf(QLatin1Char(';'));
             bool zahl = false;
             const int nummer = z.left(semi).toInt(&zahl);
