@@ -58,6 +58,16 @@ Text& titelText(Report& r, double links, double oben, const QString& text) {
     return r.title.add(Text::autoSized(links, oben, Align::Left, titelFont)).caption(text);
 }
 
+// The category of the page in the title: its code, then its name a little lower.
+void kategorieImTitel(Report& r, LaufReportDaten* d, double xCode, double xName) {
+    r.title.add(Text::autoSized(xCode, 4.0, Align::Left, titelFont)).value([d] {
+        return alsText(d->kategorie(QStringLiteral("CODE")));
+    });
+    r.title.add(Text::autoSized(xName, 4.2, Align::Left, titelFont)).value([d] {
+        return alsText(d->kategorie(QStringLiteral("KATEGORIE")));
+    });
+}
+
 Text& spaltenKopf(Report& r, double anker, Align a, const QString& text) {
     return r.columnHeader.add(Text::autoSized(anker, 0, a, kopfFont)).caption(text);
 }
@@ -252,12 +262,7 @@ void TFrmLaufReports::baueStartliste() {
 
     r.title.setHeight(10.6);
     titelText(r, 2.1, 4.0, QStringLiteral("Teilnehmerliste Kategorie"));
-    r.title.add(Text::autoSized(55.0, 4.0, Align::Left, titelFont)).value([d] {
-        return alsText(d->kategorie(QStringLiteral("CODE")));
-    });
-    r.title.add(Text::autoSized(67.7, 4.2, Align::Left, titelFont)).value([d] {
-        return alsText(d->kategorie(QStringLiteral("KATEGORIE")));
-    });
+    kategorieImTitel(r, d, 55.0, 67.7);
 
     r.columnHeader.setHeight(5.1);
     spaltenKopf(r, 13.8, Align::Right, QStringLiteral("StartNr"));
@@ -379,12 +384,7 @@ void TFrmLaufReports::baueZieleinlaufliste() {
 
     r.title.setHeight(10.6);
     titelText(r, 2.1, 4.0, QStringLiteral("Zieleinlaufliste Kategorie"));
-    r.title.add(Text::autoSized(54.6, 4.0, Align::Left, titelFont)).value([d] {
-        return alsText(d->kategorie(QStringLiteral("CODE")));
-    });
-    r.title.add(Text::autoSized(69.0, 4.2, Align::Left, titelFont)).value([d] {
-        return alsText(d->kategorie(QStringLiteral("KATEGORIE")));
-    });
+    kategorieImTitel(r, d, 54.6, 69.0);
 
     r.columnHeader.setHeight(5.5);
     spaltenKopf(r, 13.8, Align::Right, QStringLiteral("StartNr"));
