@@ -14,7 +14,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QTimer>
 
 using namespace teilnehmertest;
 
@@ -461,15 +460,13 @@ TEST_F(TeilnehmerFensterTest, MeldungUeberDemFensterBehaeltDenTeilnehmer) {
 
     // A real message box this time, closed by its own button.
     ui::setInterceptor({});
-    bool gezeigt = false;
-    QTimer::singleShot(0, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        ASSERT_NE(box, nullptr);
-        gezeigt = true;
-        box->button(QMessageBox::Ok)->click();
-    });
-    ui::information(QStringLiteral("Hinweis"), F);
-    EXPECT_TRUE(gezeigt);
+    mitDialogen({{QString(),
+                  [](QWidget* w) {
+                      auto* box = qobject_cast<QMessageBox*>(w);
+                      ASSERT_NE(box, nullptr);
+                      box->button(QMessageBox::Ok)->click();
+                  }}},
+                [&] { ui::information(QStringLiteral("Hinweis"), F); });
     aktivieren(F); // the window is active again, as after every box
     EXPECT_EQ(name(), QStringLiteral("Cuno Lea"));
     EXPECT_EQ(kategorienImFilter(), (QStringList{"D1", "U1", "D2"}));
