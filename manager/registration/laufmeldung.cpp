@@ -166,6 +166,14 @@ void TFrmLaufMeldung::showEvent(QShowEvent* event) {
     ui::befehl([this] { PersonVergleichen(); }, this);
 }
 
+// The search's copy of every participant's name is for the review only: kept after the window
+// closed, it would hold that memory for the rest of the session and follow every save of the
+// bulk commands.
+void TFrmLaufMeldung::hideEvent(QHideEvent* event) {
+    QDialog::hideEvent(event);
+    m_suche->verwerfen();
+}
+
 void TFrmLaufMeldung::FensterSchliessenClick() {
     close();
 }

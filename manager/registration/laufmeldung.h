@@ -81,6 +81,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void uebernehmen(std::vector<anmeldung::Meldung> meldungen, const QStringList& hinweis);

@@ -300,9 +300,7 @@ void TFrmLaufTeilnehmer::AnmeldungEinlesenClick() {
     const tbl::Bookmark zuletzt = DM->TableTeilnehmer->bookmark();
     TeilnehmerFiltern();
     // A participant the box hides now cannot be current: the first one stays.
-    const std::vector<tbl::Bookmark> sichtbar = DM->TableTeilnehmer->visibleRecords();
-    if (zuletzt && std::find(sichtbar.begin(), sichtbar.end(), zuletzt) != sichtbar.end())
-        DM->TableTeilnehmer->gotoBookmark(zuletzt);
+    if (zuletzt && DM->TableTeilnehmer->rowOf(zuletzt) >= 0) DM->TableTeilnehmer->gotoBookmark(zuletzt);
     KategorienFiltern();
 }
 

@@ -14,28 +14,32 @@ QString Personensuche::falten(const QString& s) {
 Personensuche::Personensuche(tbl::Table* teilnehmer, QObject* parent) : QObject(parent), m_t(teilnehmer) {
     connect(m_t, &tbl::Table::dataReset, this, [this] { verwerfen(); });
     connect(m_t, &tbl::Table::recordDeleted, this, [this](tbl::Bookmark b) {
-        if (!m_gueltig) return;
-        entfernen(b);
-        m_positionenGueltig = false;
+        if (m_gueltig) entfernen(b);
     });
-    connect(m_t, &tbl::Table::recordPosted, this, [this](tbl::Bookmark b, bool) {
+    connect(m_t, &tbl::Table::recordPosted, this, [this](tbl::Bookmark b, bool eingefuegt) {
         if (!m_gueltig) return;
         if (m_t->filtered()) {
             verwerfen(); // whether the record still passes the filter is the table's to say
             return;
         }
+        // A bulk command (numbers, times) saves every participant without touching a name: their
+        // entries stay where they are, and taking one out and in again would move the whole list
+        // behind it twice per record.
+        if (!eingefuegt && b < m_nameVon.size()) {
+            const auto it = finden(b);
+            if (it != m_eintraege.end() && it->name == falten(m_t->recordValue(b, m_feldName).toString()) &&
+                it->jahrgang == falten(m_t->recordValue(b, m_feldJahrgang).toString()))
+                return;
+        }
         entfernen(b);
         aufnehmen(b);
-        m_positionenGueltig = false;
     });
 }
 
 void Personensuche::verwerfen() {
     m_gueltig = false;
-    m_positionenGueltig = false;
-    m_eintraege.clear();
-    m_nameVon.clear();
-    m_position.clear();
+    m_eintraege = {};
+    m_nameVon = {};
 }
 
 bool Personensuche::kleiner(const Eintrag& a, const Eintrag& b) {
@@ -62,11 +66,16 @@ void Personensuche::aufbauen() {
     m_gueltig = true;
 }
 
-void Personensuche::entfernen(tbl::Bookmark b) {
-    if (b >= m_nameVon.size()) return;
+std::vector<Personensuche::Eintrag>::iterator Personensuche::finden(tbl::Bookmark b) {
+    if (b >= m_nameVon.size()) return m_eintraege.end();
     const Eintrag schluessel{m_nameVon[b], QString(), b};
     const auto it = std::lower_bound(m_eintraege.begin(), m_eintraege.end(), schluessel, kleiner);
-    if (it != m_eintraege.end() && it->b == b) m_eintraege.erase(it);
+    return it != m_eintraege.end() && it->b == b ? it : m_eintraege.end();
+}
+
+void Personensuche::entfernen(tbl::Bookmark b) {
+    const auto it = finden(b);
+    if (it != m_eintraege.end()) m_eintraege.erase(it);
 }
 
 void Personensuche::aufnehmen(tbl::Bookmark b) {
@@ -78,14 +87,6 @@ void Personensuche::aufnehmen(tbl::Bookmark b) {
     m_eintraege.insert(std::upper_bound(m_eintraege.begin(), m_eintraege.end(), e, kleiner), std::move(e));
 }
 
-void Personensuche::positionenLesen() {
-    const std::vector<tbl::Bookmark> sichtbar = m_t->visibleRecords();
-    m_position.assign(size_t(m_t->physicalRecordCount()) + 1, 0);
-    for (size_t i = 0; i < sichtbar.size(); ++i)
-        m_position[sichtbar[i]] = quint32(i + 1);
-    m_positionenGueltig = true;
-}
-
 tbl::Bookmark Personensuche::suchen(const QString& listnameAnfang, const QString& jahrgangAnfang) {
     m_t->checkBrowseMode(); // a pending record is settled first, as before a locate
     if (!m_gueltig) aufbauen();
@@ -94,7 +95,7 @@ tbl::Bookmark Personensuche::suchen(const QString& listnameAnfang, const QString
     // Every name that begins with anfang sorts at or after anfang itself, and they stand together.
     const Eintrag schluessel{anfang, QString(), 0};
     tbl::Bookmark gefunden = 0;
-    quint32 gefundenPos = 0;
+    int gefundenZeile = -1;
     for (auto it = std::lower_bound(m_eintraege.begin(), m_eintraege.end(), schluessel, kleiner);
          it != m_eintraege.end() && it->name.startsWith(anfang); ++it) {
         if (!it->jahrgang.startsWith(jahrgang)) continue;
@@ -102,13 +103,13 @@ tbl::Bookmark Personensuche::suchen(const QString& listnameAnfang, const QString
             gefunden = it->b;
             continue;
         }
-        // A second candidate: which comes first is the current order's to say.
-        if (!m_positionenGueltig) positionenLesen();
-        if (gefundenPos == 0) gefundenPos = m_position[gefunden];
-        const quint32 p = it->b < m_position.size() ? m_position[it->b] : 0;
-        if (p != 0 && p < gefundenPos) {
+        // A second candidate: which comes first is the current order's to say, each row found
+        // in O(log n) (a list of every row would be read again after every post).
+        if (gefundenZeile < 0) gefundenZeile = m_t->rowOf(gefunden);
+        const int zeile = m_t->rowOf(it->b);
+        if (zeile >= 0 && (gefundenZeile < 0 || zeile < gefundenZeile)) {
             gefunden = it->b;
-            gefundenPos = p;
+            gefundenZeile = zeile;
         }
     }
     return gefunden;

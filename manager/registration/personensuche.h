@@ -7,9 +7,9 @@
 // has none. A review of a thousand registrations against a hundred thousand participants runs three
 // searches per registration, so this keeps the LISTNAME and JAHRGANG of every visible participant in lower
 // case, sorted, and answers by binary search. It follows the table's signals: a posted record is taken in
-// again, a deleted one taken out; an open, close, filter or index change (dataReset) rebuilds it when it is
-// next needed. The positions in the current order are read from the table only when more than one
-// participant qualifies, and only again after a change.
+// again when its name or year changed, a deleted one taken out; an open, close, filter or index change
+// (dataReset) rebuilds it when it is next needed. When more than one participant qualifies, the table
+// says which row comes first (Table::rowOf).
 #include "platform/table/table.h"
 
 #include <QObject>
@@ -45,7 +45,7 @@ private:
         tbl::Bookmark b;
     };
     void aufbauen();
-    void positionenLesen();
+    std::vector<Eintrag>::iterator finden(tbl::Bookmark b); // end() when b has no entry
     void aufnehmen(tbl::Bookmark b);
     void entfernen(tbl::Bookmark b);
     static bool kleiner(const Eintrag& a, const Eintrag& b);
@@ -56,6 +56,4 @@ private:
     bool m_gueltig = false;
     std::vector<Eintrag> m_eintraege; // sorted by name, then bookmark
     std::vector<QString> m_nameVon;   // by bookmark, to find a record's entry when it changes
-    std::vector<quint32> m_position;  // by bookmark: place in the current order + 1; 0 hidden
-    bool m_positionenGueltig = false;
 };

@@ -234,6 +234,9 @@ protected:
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void showEvent(QShowEvent* event) override;
+    // A scroll that follows the table looks for no mouse hovering over a new row: Qt asks the
+    // display server where the pointer is, a round trip per record of a bulk command's walk.
+    void verticalScrollbarValueChanged(int value) override;
 
 private:
     // Selects the cursor's row and scrolls it into sight; hidden, only notes that it is owed.

@@ -3,6 +3,9 @@
 #include "platform/ui/befehl.h"
 #include "platform/ui/messagebox.h"
 
+#include <QEvent>
+#include <QWidget>
+
 namespace dbui {
 
 namespace {
@@ -22,7 +25,20 @@ private:
 
 } // namespace
 
-FeldBindung::FeldBindung(QWidget* widget) : m_widget(widget) {}
+FeldBindung::FeldBindung(QWidget* widget) {
+    setWidget(widget);
+}
+
+void FeldBindung::setWidget(QWidget* widget) {
+    if (m_widget) m_widget->removeEventFilter(this);
+    m_widget = widget;
+    if (m_widget) m_widget->installEventFilter(this);
+}
+
+bool FeldBindung::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_widget && event->type() == QEvent::Show && m_offen) aktualisieren();
+    return false;
+}
 
 FeldBindung::~FeldBindung() {
     if (m_table && m_handlerId != 0) m_table->removeUpdateHandler(m_handlerId);
@@ -74,6 +90,10 @@ tbl::Field FeldBindung::field() const {
 void FeldBindung::aktualisieren() {
     m_geaendert = false;
     if (!anzeigen) return;
+    // A window never shown (built, or driven by a test) keeps its controls current as before.
+    m_offen = m_widget && !m_widget->isVisible() &&
+              m_widget->window()->testAttribute(Qt::WA_WState_ExplicitShowHide);
+    if (m_offen) return;
     Schalter s(m_zeigt);
     anzeigen();
 }

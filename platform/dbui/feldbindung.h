@@ -30,7 +30,8 @@ public:
     std::function<QString()> eingabe;                  // the text a text control holds
     std::function<void(const QString&)> eingabeSetzen; // shows a text (the one without accents)
 
-    void setWidget(QWidget* widget) { m_widget = widget; } // parent of the message boxes
+    // The control: parent of the message boxes, and shown anew when it comes back into sight.
+    void setWidget(QWidget* widget);
     void setSource(tbl::DataSource* source);
     tbl::DataSource* source() const { return m_source; }
     void setFieldName(const QString& name);
@@ -52,16 +53,21 @@ public:
     // Writes the pending text of a text control, if any (leaving the control, Enter).
     bool uebernehmen();
 
-    // Shows the field's value again and drops a pending text.
+    // Shows the field's value again and drops a pending text. A control out of sight in a window
+    // that has been shown (the other page of a window, a window closed again) shows it when it
+    // comes back: a bulk command's walk would otherwise lay out its text once per record.
     void aktualisieren();
     bool zeigtGerade() const { return m_zeigt; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void verbinden();
     void handler();
     bool pruefenUndFragen(QString& text, bool imHandler);
 
-    QWidget* m_widget;
+    QPointer<QWidget> m_widget;
     QPointer<tbl::DataSource> m_source;
     QPointer<tbl::Table> m_table;
     int m_handlerId = 0;
@@ -71,6 +77,7 @@ private:
     bool m_zeigt = false;   // anzeigen() runs: the control's own change signals are no user input
     bool m_beginnt = false; // the edit is starting: its announcement must not overwrite the input
     bool m_prueft = false;  // a box about this control is open: leaving it must not ask again
+    bool m_offen = false;   // out of sight, the value shown is stale until the control is shown
     QMetaObject::Connection m_cDaten, m_cFeld;
 };
 

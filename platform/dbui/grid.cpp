@@ -585,6 +585,10 @@ void DBGrid::showEvent(QShowEvent* event) {
     if (d->folgenOffen) folgen();
 }
 
+void DBGrid::verticalScrollbarValueChanged(int value) {
+    if (!d->folgt) QTableView::verticalScrollbarValueChanged(value);
+}
+
 void DBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
     QTableView::currentChanged(current, previous);
     // A current row that moves because rows came or went is no choice of the user.

@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
@@ -485,6 +486,49 @@ TEST_F(MeldungTest, PersonensucheWieLocate) {
     vergleichen("nach Aenderungen");
     t.setIndexName(QString());
     vergleichen("Satzfolge");
+}
+
+// A search that knows every name follows a bulk command that saves each participant without
+// changing a name (numbers, times) at the cost of the saves alone: taking each entry out of its
+// sorted list and in again would move the list behind it twice per record.
+TEST_F(MeldungTest, PersonensucheFolgtEinemSammelbefehlZumPreisDerSpeicherungen) {
+    tbl::Table& t = *DM->TableTeilnehmer;
+    constexpr int Anzahl = 20000;
+    for (int i = 0; i < Anzahl; ++i) {
+        t.append();
+        DM->TableTeilnehmerNAME.setAsString(QStringLiteral("Name%1x").arg(i * 7919 % Anzahl));
+        DM->TableTeilnehmerJAHRGANG.setAsString(QString::number(70 + i % 30));
+        t.post();
+    }
+    auto nummern = [&](int basis) {
+        QElapsedTimer uhr;
+        uhr.start();
+        for (t.first(); !t.eof(); t.next()) {
+            t.edit();
+            DM->TableTeilnehmerSTARTNUM.setAsInteger(basis + t.bookmark());
+            t.post();
+        }
+        return uhr.elapsed();
+    };
+    const qint64 ohneSuche = nummern(1);
+    Personensuche suche(&t);
+    const tbl::Bookmark b = suche.suchen(QStringLiteral("name123x"));
+    ASSERT_NE(b, 0u);
+    const qint64 mitSuche = nummern(Anzahl + 1);
+    EXPECT_LT(mitSuche, 3 * ohneSuche + 100) << ohneSuche << " ms without the search";
+    EXPECT_EQ(suche.suchen(QStringLiteral("name123x")), b);
+
+    // A changed name and a changed year are still taken in.
+    t.gotoBookmark(b);
+    t.edit();
+    DM->TableTeilnehmerNAME.setAsString(QStringLiteral("Zahn"));
+    t.post();
+    EXPECT_EQ(suche.suchen(QStringLiteral("name123x")), 0u);
+    EXPECT_EQ(suche.suchen(QStringLiteral("zahn")), b);
+    t.edit();
+    DM->TableTeilnehmerJAHRGANG.setAsString(QStringLiteral("2001"));
+    t.post();
+    EXPECT_EQ(suche.suchen(QStringLiteral("zahn"), QStringLiteral("20")), b);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "database/laufdatamodul.h"
 #include "manager/registration/laufsuchename.h"
 #include "manager/registration/laufsuchestartnummer.h"
+#include "platform/dbui/dbui.h"
 #include "platform/table/table.h"
 #include "tests/manager/registration/teilnehmerfixture.h"
 
@@ -10,6 +11,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 
 using namespace teilnehmertest;
 
@@ -202,4 +204,18 @@ TEST_F(TeilnehmerFensterTest, SucheNachVerein) {
     schliessen();
     oeffnen();
     EXPECT_EQ(DM->TableTeilnehmer->indexName(), QStringLiteral("LISTNAME"));
+}
+
+// F2 is the name search also while the grid has the focus, where Qt's table view would take it as
+// the key that opens a cell's editor.
+TEST_F(TeilnehmerFensterTest, SucheNachNameAusDemGitter) {
+    oeffnen();
+    F->btTabellenansicht->click();
+    dbui::DBGrid* gitter = F->DBGridTeilnehmer;
+    const QRect zelle = gitter->visualRect(gitter->model()->index(2, 0));
+    QTest::mouseClick(gitter->viewport(), Qt::LeftButton, {}, zelle.center());
+    ASSERT_TRUE(gitter->hasFocus());
+    mitDialogen({eingeben("FrmSucheName", "meier h", Qt::Key_Return)}, [&] { taste(Qt::Key_F2); });
+    EXPECT_EQ(name(), QStringLiteral("Meier Hans"));
+    EXPECT_EQ(DM->TableTeilnehmer->state(), tbl::State::Browse);
 }

@@ -1,11 +1,15 @@
 // The participant window driven as a user drives it: keys through the window (so that the key
 // routing sees them), clicks on its boxes, the main menu that opens it.
+#include "manager/registration/startnummernzuteilung.h"
 #include "manager/registration/teilnehmerlogik.h"
 #include "manager/shell/laufmain.h"
+#include "manager/timing/laufzeiten.h"
 #include "platform/dbui/dbui.h"
+#include "platform/table/editguard.h"
 #include "tests/manager/registration/teilnehmerfixture.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemModelTester>
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
@@ -525,4 +529,46 @@ TEST_F(TeilnehmerFensterTest, DatenLoeschenUndZuteilenAusDemMenue) {
         EXPECT_TRUE(F->PanelWarten->isVisible());
     }
     EXPECT_FALSE(F->PanelWarten->isVisible());
+}
+
+// --- the grid follows bulk commands one row at a time --------------------------------------------------
+
+// A bulk command run with the grid shown tells the grid of each saved participant as one row's change:
+// the grid reloads only when the table itself is reset (an index or filter switched), never because an
+// announced row did not add up, which would cost a pass over every row per record.
+TEST_F(TeilnehmerFensterTest, SammelbefehleLadenDasGitterNieFuerEinenSatz) {
+    oeffnen();
+    QTest::mouseClick(F->cbNichtteilnehmerAusblenden, Qt::LeftButton);
+    F->btTabellenansicht->click();
+    QAbstractItemModel* m = F->DBGridTeilnehmer->model();
+    QAbstractItemModelTester pruefer(m, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    int neuGeladen = 0, zurueckgesetzt = 0, zeilen = 0;
+    QObject::connect(m, &QAbstractItemModel::modelReset, [&] { ++neuGeladen; });
+    QObject::connect(m, &QAbstractItemModel::dataChanged, [&] { ++zeilen; });
+    QObject::connect(m, &QAbstractItemModel::rowsMoved, [&] { ++zeilen; });
+    QObject::connect(m, &QAbstractItemModel::rowsRemoved, [&] { ++zeilen; });
+    QObject::connect(DM->TableTeilnehmer, &tbl::Table::dataReset, [&] { ++zurueckgesetzt; });
+    // Posts that leave the filter, that change values only, and that move a record in the order.
+    m_antwort = ui::Answer::Yes;
+    F->StartnummernLoeschen->trigger();
+    for (tbl::Bookmark b = 1; b <= tbl::Bookmark(DM->TableKategorie->physicalRecordCount()); ++b) {
+        DM->TableKategorie->setFiltered(false);
+        DM->TableKategorie->gotoBookmark(b);
+        tbl::EditGuard k(*DM->TableKategorie);
+        DM->TableKategorieDRUCKEN.setAsBoolean(true);
+        k.commit();
+    }
+    startnummern::zuteilen(*DM, startnummern::Folge::Club);
+    laufzeiten::LaufzeitenBerechnen(*DM, QStringLiteral("keine Zeit"), QStringLiteral("aufgegeben"));
+    DM->TableTeilnehmer->setIndexName(QStringLiteral("STARTNUM"));
+    for (DM->TableTeilnehmer->first(); !DM->TableTeilnehmer->eof(); DM->TableTeilnehmer->next()) {
+        tbl::EditGuard satz(*DM->TableTeilnehmer);
+        DM->TableTeilnehmerSTARTNUM.setAsInteger(100 - DM->TableTeilnehmerSTARTNUM.asInteger());
+        satz.commit();
+    }
+    m_antwort = ui::Answer::Yes;
+    F->TeilnehmerDeaktivieren->trigger();
+    EXPECT_GT(zeilen, 3 * anzahl());
+    EXPECT_EQ(neuGeladen, zurueckgesetzt);
+    EXPECT_EQ(m->rowCount(), DM->TableTeilnehmer->recordCount());
 }

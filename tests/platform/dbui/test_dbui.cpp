@@ -652,6 +652,38 @@ TEST_F(DbuiTest, AGridShownLaterShowsTheCursorsRowWithTheRowsAboveIt) {
     EXPECT_EQ(grid->rowViewportPosition(0), 0);
 }
 
+// A bound control on the hidden page of a shown window sets no text while a walk saves every
+// record (a text layout per record, the larger part of a bulk command with the window open); it
+// shows the cursor's record when its page comes back, and a window never shown keeps its controls
+// current.
+TEST_F(DbuiTest, AControlOutOfSightShowsTheRecordWhenItComesBack) {
+    anhaengen(50);
+    QStackedWidget seiten;
+    auto* feld = new DBEdit;
+    feld->setDataSource(&m_quelle);
+    feld->setDataField(QStringLiteral("STARTNUM"));
+    auto* andere = new QWidget;
+    seiten.addWidget(feld);
+    seiten.addWidget(andere);
+    m_t.first();
+    EXPECT_EQ(feld->text(), m_t.field(QStringLiteral("STARTNUM")).asString()) << "never shown";
+    seiten.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&seiten));
+    seiten.setCurrentWidget(andere);
+    int gesetzt = 0;
+    QObject::connect(feld, &QLineEdit::textChanged, [&] { ++gesetzt; });
+    for (m_t.first(); !m_t.eof(); m_t.next()) {
+        m_t.edit();
+        m_t.field(QStringLiteral("STARTNUM")).setAsInteger(500 + m_t.bookmark());
+        m_t.post();
+    }
+    m_t.last();
+    EXPECT_EQ(gesetzt, 0);
+    seiten.setCurrentWidget(feld);
+    EXPECT_EQ(feld->text(), QString::number(500 + m_t.bookmark()));
+    EXPECT_EQ(gesetzt, 1);
+}
+
 // --- the navigator -----------------------------------------------------------------------
 
 TEST_F(DbuiTest, NavigatorButtonsActWithHintsAndDeleteAsksFirst) {
