@@ -227,20 +227,6 @@ QString temporaerMuster(const QString& ziel) {
     return QStringLiteral(".") + QFileInfo(ziel).fileName() + QStringLiteral(".neu*~");
 }
 
-void removeLeftoverCopies(const QString& ziel) {
-    const QFileInfo info(ziel);
-    const QString prefix = QStringLiteral(".") + info.fileName() + QStringLiteral(".neu");
-    const QStringList entries =
-        info.dir().entryList({temporaerMuster(ziel)}, QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& e : entries) {
-        // ".<name>.neu~" or ".<name>.neu<n>~" exactly, as temporaerName makes them.
-        if (!e.startsWith(prefix) || !e.endsWith(QLatin1Char('~'))) continue;
-        const QStringView number = QStringView(e).mid(prefix.size(), e.size() - prefix.size() - 1);
-        if (!std::all_of(number.begin(), number.end(), [](QChar c) { return c.isDigit(); })) continue;
-        ::unlink(enc(info.dir().filePath(e)).constData());
-    }
-}
-
 namespace {
 
 // A name as nameBeside makes it, taken apart: ".<name>.<kind><n>~".

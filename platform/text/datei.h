@@ -15,7 +15,8 @@
 //      power loss.
 // A failure at any step removes the temporary file and leaves the target as it was. A reader
 // therefore sees the old file or the new one, never a part. Only a killed process can leave a
-// temporary file behind: its name matches temporaerMuster(target), so the next run can find it.
+// temporary file behind: its name matches temporaerMuster(target), so the next run can find it
+// (unterbrocheneKopieAufraeumen).
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -75,12 +76,6 @@ QString temporaerMuster(const QString& ziel);
 // writer that fills the file itself and renames it in its own way.
 int temporaereDateiAnlegen(const QString& ziel, QString* pfad,
                            const Dateizugriff& io = Dateizugriff::system());
-
-// Removes the temporary files of ziel (temporaerMuster) that a write or copy killed midway left.
-// They are only ever copies of content that still exists elsewhere, so nothing is lost; the kept
-// old target ".<name>.alt~" may be the only copy of it and is left alone. A command calls it before
-// it writes to the same target again.
-void removeLeftoverCopies(const QString& ziel);
 
 // Settles a group copy (copyFilesAtomically) onto the files `namen` of `verzeichnis` that a killed
 // process left halfway, before the next copy onto them. Names match without regard to letter
