@@ -737,6 +737,10 @@ std::unique_ptr<TFormZeiterfassung> stationOeffnen() {
     auto sperre = std::make_unique<Stationssperre>();
     switch (sperre->sperren(QDir::currentPath())) {
     case Stationssperre::Ergebnis::Gesperrt:
+        // Only the station that holds its directory settles what a killed export or table
+        // replacement of an earlier run left there.
+        datenbankkopie::resteAufraeumen(QDir::currentPath());
+        Zeitspeicher::exportResteAufraeumen(QDir::currentPath());
         break;
     case Stationssperre::Ergebnis::Belegt:
         ui::error(sperre->meldung());

@@ -87,6 +87,15 @@ Zeitspeicher::Zeitspeicher(const QString& verzeichnis)
                     QStringLiteral("seit dem letzten \"Speicher initialisieren\"")),
       m_eintraege(static_cast<std::size_t>(MaxStarts) + 1) {}
 
+void Zeitspeicher::exportResteAufraeumen(const QString& verzeichnis) {
+    // ".BACKUP_<day>_<name>.neu~" and ".alt~": the name lies between the first dot and the last.
+    const QStringList reste =
+        QDir(verzeichnis)
+            .entryList({QStringLiteral(".BACKUP_*~")}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& e : reste)
+        text::unterbrocheneKopieAufraeumen(verzeichnis, {e.mid(1, e.lastIndexOf(QLatin1Char('.')) - 1)});
+}
+
 void Zeitspeicher::StartspeicherLoeschen() {
     for (TStartEintrag& e : m_eintraege)
         e = TStartEintrag{};
@@ -261,8 +270,8 @@ Zeitspeicher::Ergebnis Zeitspeicher::exportieren(const QString& ziel, DatumZeit 
     }
     // What an export killed midway left beside the same targets goes before the new copies.
     const QString backup = backupPfad(QFileInfo(ziel).fileName(), t);
-    text::removeLeftoverCopies(ziel);
-    text::removeLeftoverCopies(backup);
+    for (const QString& z : {ziel, backup})
+        text::unterbrocheneKopieAufraeumen(QFileInfo(z).absolutePath(), {QFileInfo(z).fileName()});
     QString grund;
     if (!text::copyFileAtomically(m_laufzeiten.pfad(), ziel, &grund)) {
         e.ok = false;

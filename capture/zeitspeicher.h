@@ -102,8 +102,13 @@ public:
     // The name of a backup copy of `dateiname` made at `t`, in the data directory.
     QString backupPfad(const QString& dateiname, DatumZeit t) const;
     // Copies the working file to ziel and to its backup copy, both on disk, and only then empties it.
-    // Refused while lines wait in memory: they would be missing from the export.
+    // Refused while lines wait in memory: they would be missing from the export. What an export
+    // killed midway left beside the same targets is settled first (text::unterbrocheneKopieAufraeumen).
     Ergebnis exportieren(const QString& ziel, DatumZeit t);
+    // At the station's start: what an export killed midway left of its backup copies in the data
+    // directory is settled; the export's own target is chosen anew each time, so its leftovers go
+    // with the next export to the same target.
+    static void exportResteAufraeumen(const QString& verzeichnis);
     // Empties both files and the start table; first keeps a backup copy of the working file when it
     // holds lines that were not exported (waiting lines included). Nothing is emptied when that fails.
     Ergebnis initialisieren(DatumZeit t);

@@ -54,6 +54,11 @@ public:
         return true;
     }
 
+    // What an earlier copy into the same directory, killed midway, left there: its temporary
+    // files go, and old files it had moved aside come back (the whole group's, when the group was
+    // not yet whole), before anything is resolved or copied.
+    void aufraeumen() { resteAufraeumen(m_ziel); }
+
     // The three participant files, all or none.
     void teilnehmer() {
         const QString was = QStringLiteral("Die Datenbank mit den Teilnehmern wurde ");
@@ -129,6 +134,14 @@ bool nameEnthaelt(const QString& datei, const QString& teil) {
 
 } // namespace
 
+void resteAufraeumen(const QString& verzeichnis) {
+    text::unterbrocheneKopieAufraeumen(verzeichnis,
+                                       {QStringLiteral("Teilnehmer.dbf"), QStringLiteral("Teilnehmer.dbt"),
+                                        QStringLiteral("Teilnehmer.mdx")});
+    text::unterbrocheneKopieAufraeumen(verzeichnis, {QStringLiteral("Kategorien.dbf")});
+    text::unterbrocheneKopieAufraeumen(verzeichnis, {QStringLiteral("Quorvel.ini")});
+}
+
 bool teilnehmerGewaehlt(const QString& gewaehlteDatei) {
     return nameEnthaelt(gewaehlteDatei, QStringLiteral("Teilnehmer"));
 }
@@ -140,6 +153,7 @@ bool kategorienGewaehlt(const QString& gewaehlteDatei) {
 plat::Meldungen kopieren(const QString& datenverzeichnis, const QString& ziel, const text::Rename& rename) {
     Kopie k(hinaus(), datenverzeichnis, ziel, rename);
     if (!k.selbesVerzeichnis()) {
+        k.aufraeumen();
         k.teilnehmer();
         k.kategorien(true);
         k.einstellungen();
@@ -151,6 +165,7 @@ plat::Meldungen ersetzen(const QString& gewaehlteDatei, const QString& datenverz
                          const text::Rename& rename) {
     Kopie k(herein(), QFileInfo(gewaehlteDatei).absolutePath(), datenverzeichnis, rename);
     if (!k.selbesVerzeichnis()) {
+        k.aufraeumen();
         if (teilnehmerGewaehlt(gewaehlteDatei)) k.teilnehmer();
         k.kategorien(kategorienGewaehlt(gewaehlteDatei));
     }

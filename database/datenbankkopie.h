@@ -13,6 +13,9 @@
 // spelt there, and it replaces a target of the same name in whatever case the target has. Every
 // group is copied through temporary files and renamed into place (text::copyFilesAtomically): a
 // failure leaves that group's old files in the target whole, and the later groups are still tried.
+// A copy killed midway can leave temporary files and old files moved aside in the target; the next
+// copy into it settles them first (text::unterbrocheneKopieAufraeumen), so the target holds its
+// old group again, or the new one when that was already whole, and no hidden leftovers.
 //
 // The caller closes its tables before and opens them again after, shows a wait panel around the
 // call, and shows the messages returned, in their order (ui::zeigen).
@@ -43,5 +46,10 @@ plat::Meldungen kopieren(const QString& datenverzeichnis, const QString& ziel,
 // category table whenever the source has one. The data directory itself as source is refused.
 plat::Meldungen ersetzen(const QString& gewaehlteDatei, const QString& datenverzeichnis,
                          const text::Rename& rename = {});
+
+// What a copy or replacement into verzeichnis, killed midway, left there is settled, as the next
+// copy does before it copies: the capture station calls it at its start, so that its tables are
+// whole before it opens them.
+void resteAufraeumen(const QString& verzeichnis);
 
 } // namespace datenbankkopie

@@ -180,8 +180,7 @@ plat::Meldungen TDM::DataModuleCreate() {
                            "übernommen werden. Zuerst werden die Dateien der Tabelle als "
                            "TeilnehmerCorrupt%2 gesichert.\r\rSoll die Teilnehmertabelle jetzt repariert "
                            "werden?")
-                .arg(teilnehmer->grund)
-                .arg(naechsteSicherung(Verzeichnis));
+                .arg(teilnehmer->grund, QString::number(naechsteSicherung(Verzeichnis)));
         return meldungen;
     }
 

@@ -95,6 +95,9 @@ void Table::Impl::openFiles(OpenMode m) {
         if (layout.hasMemo()) {
             try {
                 memo.open(siblingPath(path, "DBT"), m == OpenMode::ReadOnly, layout.version, tableName());
+                if (!lenient && memo.istZuKurz() && memoJenseitsDesEndes())
+                    throw TableError(QStringLiteral("Die Memodatei %1 ist beschädigt: die Datei ist zu kurz.")
+                                         .arg(QFileInfo(memo.path).fileName()));
             } catch (const TableError&) {
                 if (!lenient) throw;
                 memo.close(); // every memo then reads as damaged, and the repair counts it
@@ -105,6 +108,18 @@ void Table::Impl::openFiles(OpenMode m) {
         releaseFiles();
         throw;
     }
+}
+
+bool Table::Impl::memoJenseitsDesEndes() const {
+    // Only asked when the memo file's header counts more blocks than the file holds: a header
+    // damaged alone is harmless (new memos go at the file's end), a copy cut short is not.
+    for (quint32 r = 1; r <= count; ++r)
+        for (const FieldInfo& fi : layout.infos) {
+            if (!fi.memo) continue;
+            const quint32 ref = memoRef(rec(r) + fi.offset, fi.length);
+            if (ref != 0 && quint64(ref) * memo.blockSize >= memo.size) return true;
+        }
+    return false;
 }
 
 void Table::Impl::mapRecords(quint64 fileSize) {

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -226,18 +227,67 @@ QString temporaerMuster(const QString& ziel) {
     return QStringLiteral(".") + QFileInfo(ziel).fileName() + QStringLiteral(".neu*~");
 }
 
-void removeLeftoverCopies(const QString& ziel) {
-    const QFileInfo info(ziel);
-    const QString prefix = QStringLiteral(".") + info.fileName() + QStringLiteral(".neu");
-    const QStringList entries =
-        info.dir().entryList({temporaerMuster(ziel)}, QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& e : entries) {
-        // ".<name>.neu~" or ".<name>.neu<n>~" exactly, as temporaerName makes them.
-        if (!e.startsWith(prefix) || !e.endsWith(QLatin1Char('~'))) continue;
-        const QStringView number = QStringView(e).mid(prefix.size(), e.size() - prefix.size() - 1);
-        if (!std::all_of(number.begin(), number.end(), [](QChar c) { return c.isDigit(); })) continue;
-        ::unlink(enc(info.dir().filePath(e)).constData());
+namespace {
+
+// A name as nameBeside makes it, taken apart: ".<name>.<kind><n>~".
+struct Beiname {
+    QString name;
+    bool alt = false; // kept old target; else a temporary file
+    int versuch = 0;
+};
+
+std::optional<Beiname> beinameLesen(const QString& e) {
+    if (e.size() < 4 || !e.startsWith(QLatin1Char('.')) || !e.endsWith(QLatin1Char('~'))) return std::nullopt;
+    const QString innen = e.mid(1, e.size() - 2);
+    const qsizetype punkt = innen.lastIndexOf(QLatin1Char('.'));
+    if (punkt <= 0) return std::nullopt;
+    const QString art = innen.mid(punkt + 1);
+    Beiname b;
+    b.name = innen.left(punkt);
+    if (art.startsWith(QLatin1String("alt")))
+        b.alt = true;
+    else if (!art.startsWith(QLatin1String("neu")))
+        return std::nullopt;
+    const QString nummer = art.mid(3);
+    if (!std::all_of(nummer.begin(), nummer.end(), [](QChar c) { return c.isDigit(); })) return std::nullopt;
+    b.versuch = nummer.isEmpty() ? 0 : nummer.toInt();
+    return b;
+}
+
+} // namespace
+
+void unterbrocheneKopieAufraeumen(const QString& verzeichnis, const QStringList& namen) {
+    // A refused step leaves its trace; the copy that follows reports its own failure to the user.
+    const auto spur = [](const QString& pfad, int err) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(QDir::toNativeSeparators(pfad)),
+                     qPrintable(systemFehler(err)));
+    };
+    const QDir dir(verzeichnis);
+    std::vector<std::pair<Beiname, QString>> alte; // with the entry's path
+    QStringList temps;
+    for (const QString& e : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        const std::optional<Beiname> b = beinameLesen(e);
+        if (!b || !namen.contains(b->name, Qt::CaseInsensitive)) continue;
+        if (b->alt)
+            alte.emplace_back(*b, dir.filePath(e));
+        else
+            temps << dir.filePath(e);
     }
+    // Lower attempt numbers first: the highest is the most recent old content and ends on the name.
+    std::sort(alte.begin(), alte.end(),
+              [](const auto& a, const auto& b) { return a.first.versuch < b.first.versuch; });
+    const bool unterbrochen = !temps.isEmpty();
+    for (const auto& [b, pfad] : alte) {
+        const QString ziel = dir.filePath(b.name);
+        if (unterbrochen || !QFileInfo::exists(ziel)) {
+            if (::rename(enc(pfad).constData(), enc(ziel).constData()) != 0) spur(pfad, errno);
+        } else if (::unlink(enc(pfad).constData()) != 0) {
+            spur(pfad, errno);
+        }
+    }
+    for (const QString& t : temps)
+        ::unlink(enc(t).constData());
+    if (!alte.empty() || unterbrochen) syncDirectoryOf(dir.filePath(QStringLiteral(".")));
 }
 
 int temporaereDateiAnlegen(const QString& ziel, QString* pfad, const Dateizugriff& io) {

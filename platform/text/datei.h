@@ -15,9 +15,11 @@
 //      power loss.
 // A failure at any step removes the temporary file and leaves the target as it was. A reader
 // therefore sees the old file or the new one, never a part. Only a killed process can leave a
-// temporary file behind: its name matches temporaerMuster(target), so the next run can find it.
+// temporary file behind: its name matches temporaerMuster(target), so the next run can find it
+// (unterbrocheneKopieAufraeumen).
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -75,11 +77,15 @@ QString temporaerMuster(const QString& ziel);
 int temporaereDateiAnlegen(const QString& ziel, QString* pfad,
                            const Dateizugriff& io = Dateizugriff::system());
 
-// Removes the temporary files of ziel (temporaerMuster) that a write or copy killed midway left.
-// They are only ever copies of content that still exists elsewhere, so nothing is lost; the kept
-// old target ".<name>.alt~" may be the only copy of it and is left alone. A command calls it before
-// it writes to the same target again.
-void removeLeftoverCopies(const QString& ziel);
+// Settles a group copy (copyFilesAtomically) onto the files `namen` of `verzeichnis` that a killed
+// process left halfway, before the next copy onto them. Names match without regard to letter
+// case, as the copy resolves them. While any temporary file of the group is left, the copy was
+// killed before its group was whole: every kept old target ".<name>.alt~" goes back onto its
+// name (a target already replaced returns to its old content), so the group is the old one again.
+// Without temporary files every target was in place: the kept old targets go, except one whose
+// target is missing, which goes back. Then the temporary files go. Best effort: a step the system
+// refuses leaves one line on stderr, and the copy that follows reports its own failure.
+void unterbrocheneKopieAufraeumen(const QString& verzeichnis, const QStringList& namen);
 
 // Syncs the directory that holds path, so that a rename or a new file in it survives a power loss.
 // Best effort: a directory that cannot be opened or synced (some file systems refuse) is passed over.

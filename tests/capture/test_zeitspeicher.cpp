@@ -203,7 +203,9 @@ TEST_F(ZeitspeicherTest, ExportCopiesToTargetAndBackupThenEmptiesTheWorkingFile)
 }
 
 // An export killed midway (kill -9, power loss) leaves its temporary copies beside the target and
-// the backup; the next export to the same target removes them, and only them.
+// the backup, and maybe the old target moved aside with no new one in; the next export to the same
+// target removes the copies and puts the old target back before it replaces it, and touches no
+// name the export never makes.
 TEST_F(ZeitspeicherTest, ExportRemovesWhatAKilledExportLeft) {
     Zeitspeicher z(dir.path());
     z.starten(heute0930);
@@ -223,11 +225,29 @@ TEST_F(ZeitspeicherTest, ExportRemovesWhatAKilledExportLeft) {
     ASSERT_TRUE(z.exportieren(ziel, heute0930).ok);
     QStringList uebrig = QDir(ziele.path()).entryList(QDir::Files | QDir::Hidden);
     uebrig.sort();
-    // The kept old target may be the only copy of it, and a name the export never makes is not its.
-    EXPECT_EQ(uebrig, (QStringList{QStringLiteral(".Lauf.txt.alt~"), QStringLiteral(".Lauf.txt.neuer~"),
-                                   QStringLiteral("Lauf.txt")}));
+    EXPECT_EQ(uebrig, (QStringList{QStringLiteral(".Lauf.txt.neuer~"), QStringLiteral("Lauf.txt")}));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QLatin1Char('.') + backup + QStringLiteral(".neu~"))));
     EXPECT_EQ(dateiInhalt(ziel), QByteArray("5;09:30:00:125\r\n"));
+}
+
+// The station's start settles what a killed export left of its backups in the data directory: the
+// copies go, and a backup moved aside with no new one in comes back. Other hidden files stay.
+TEST_F(ZeitspeicherTest, StartSettlesWhatAKilledExportLeftOfItsBackups) {
+    const auto schreiben = [this](const char* name, const QByteArray& inhalt) {
+        QFile f(dir.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(inhalt);
+    };
+    schreiben(".BACKUP_1_Lauf.txt.neu~", "halb");
+    schreiben(".BACKUP_1_Lauf.txt.alt~", "5;09:30:00:125\r\n");
+    schreiben(".BACKUP_2_Lauf.txt.neu1~", "halb");
+    schreiben(".Notiz.txt.neu~", "fremd");
+    Zeitspeicher::exportResteAufraeumen(dir.path());
+    QStringList uebrig = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    uebrig.sort();
+    EXPECT_EQ(uebrig, (QStringList{QStringLiteral(".Notiz.txt.neu~"), QStringLiteral("BACKUP_1_Lauf.txt")}));
+    EXPECT_EQ(dateiInhalt(dir.filePath(QStringLiteral("BACKUP_1_Lauf.txt"))),
+              QByteArray("5;09:30:00:125\r\n"));
 }
 
 TEST_F(ZeitspeicherTest, FailedExportCopyLeavesTheWorkingFileUntouched) {

@@ -657,6 +657,12 @@ const std::vector<Schaden> Schaeden = {
     {"MemodateiLeer",
      [](const QString& dir) { schreibeDatei(QDir(dir).filePath(QStringLiteral("Teilnehmer.DBT")), {}); }, 5,
      0, 1, "zu kurz"},
+    {"MemodateiNachDemKopfAbgeschnitten", // the copy ended before the memo block its header counts
+     [](const QString& dir) {
+         const QString dbt = QDir(dir).filePath(QStringLiteral("Teilnehmer.DBT"));
+         schreibeDatei(dbt, dateiInhalt(dbt).left(512));
+     },
+     5, 0, 1, "zu kurz"},
     {"TabelleImLetztenSatzAbgeschnitten",
      [](const QString& dir) {
          const QString dbf = QDir(dir).filePath(records::TeilnehmerDatei);

@@ -11,6 +11,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -147,6 +149,74 @@ TEST_F(Ersetzen, TeilnehmerdateienAlleOderKeine) {
         << m[0].text.toStdString();
     EXPECT_EQ(m[1], KategorienErsetzt);
     EXPECT_EQ(ersetzt(), QStringList({QStringLiteral("Kategorien.DBF")}));
+}
+
+// A replacement killed (as by kill -9) at its n-th rename: the files moved aside come back and the
+// temporary files go at the next run, before it copies. The next run here finds no complete
+// participant group in its source, so the participants must be the old ones again, and whole.
+TEST_F(Ersetzen, EineAbgebrocheneKopieWirdVorDerNaechstenAufgeraeumt) {
+    struct Fall {
+        int toetenBeiUmbenennung; // aside and in take one rename each, file by file
+        const char* wie;
+    };
+    for (const Fall& f :
+         {Fall{2, "the first target moved aside"}, Fall{4, "one target replaced, the next aside"},
+          Fall{6, "two targets replaced, the last aside"}}) {
+        SCOPED_TRACE(f.wie);
+        SetUp();
+        QTemporaryDir frisch;
+        wurzel.swap(frisch);
+        const QString voll = quelle(QStringLiteral("voll"), AlleQuellen);
+        const pid_t kind = fork();
+        ASSERT_GE(kind, 0);
+        if (kind == 0) {
+            int n = 0;
+            datenbankkopie::ersetzen(QDir(voll).filePath(QStringLiteral("teilnehmer.dbf")), daten.path(),
+                                     [&](const QString& von, const QString& nach) {
+                                         if (++n == f.toetenBeiUmbenennung) _exit(9);
+                                         return std::rename(QFile::encodeName(von).constData(),
+                                                            QFile::encodeName(nach).constData()) == 0;
+                                     });
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(kind, &status, 0), kind);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 9) << "the copy ran past the kill";
+        ASSERT_TRUE(alleEintraege().join(QLatin1Char(' ')).contains(QLatin1String(".alt~")))
+            << alleEintraege().join(QLatin1Char(' ')).toStdString();
+
+        const QString halb = quelle(QStringLiteral("halb"), {QStringLiteral("teilnehmer.dbf")});
+        EXPECT_EQ(
+            datenbankkopie::ersetzen(QDir(halb).filePath(QStringLiteral("teilnehmer.dbf")), daten.path()),
+            (plat::Meldungen{TeilnehmerFehlen}));
+        EXPECT_EQ(ersetzt(), QStringList());
+        EXPECT_EQ(alleEintraege(), Tabellendateien.mid(3) + NurTeilnehmer);
+    }
+}
+
+// A copy killed after its group was whole, while it removed the old files it had kept: the next
+// copy keeps the new group and removes the old files; an old file whose target is gone comes back.
+TEST(Kopieren, NachEinerGanzenGruppeGehenDieAltenDateien) {
+    QTemporaryDir daten, ziel;
+    for (const QString& n : Tabellendateien)
+        dateiSchreiben(daten.filePath(n), n.toLatin1());
+    QDir(daten.path()).remove(QStringLiteral("Kategorien.DBF"));
+    for (const char* n : {"teilnehmer.dbf", "teilnehmer.dbt", "teilnehmer.mdx"})
+        dateiSchreiben(ziel.filePath(QLatin1String(n)), "neu");
+    dateiSchreiben(ziel.filePath(QStringLiteral(".teilnehmer.mdx.alt~")), "alt");
+    dateiSchreiben(ziel.filePath(QStringLiteral(".Kategorien.DBF.alt~")), "alt kategorien");
+    dateiSchreiben(ziel.filePath(QStringLiteral(".Kategorien.DBF.neu~")), "halb");
+    // Not a leftover of a copy of these names: stays.
+    dateiSchreiben(ziel.filePath(QStringLiteral(".Notizen.txt.alt~")), "fremd");
+
+    QDir(daten.path()).remove(QStringLiteral("Teilnehmer.MDX")); // the copy of the group is refused
+    datenbankkopie::kopieren(daten.path(), ziel.path());
+    EXPECT_EQ(QDir(ziel.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              QStringList({QStringLiteral(".Notizen.txt.alt~"), QStringLiteral("Kategorien.DBF"),
+                           QStringLiteral("teilnehmer.dbf"), QStringLiteral("teilnehmer.dbt"),
+                           QStringLiteral("teilnehmer.mdx")}));
+    EXPECT_EQ(dateiInhalt(ziel.filePath(QStringLiteral("teilnehmer.mdx"))), "neu");
+    EXPECT_EQ(dateiInhalt(ziel.filePath(QStringLiteral("Kategorien.DBF"))), "alt kategorien");
 }
 
 // The manager's copy takes every group whatever is chosen, the settings file silently.

@@ -337,6 +337,29 @@ TEST(MdxBuild, RejectsWhatItCannotWrite) {
         EXPECT_THROW(mdx::build("T", tags), TableError);
 }
 
+// A tag name is read from the file: a damaged file's name that holds "%2" stays as it is in the
+// message and does not take the page number's place.
+TEST(MdxParse, TheMessageKeepsATagNameAsRead) {
+    const QByteArray good = mdx::build("T", {charTag("%2", 2000)});
+    const quint32 root = rootPage(good, 0);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("T.MDX"));
+    for (const auto& [what, at] : {std::pair{"tag header outside", qsizetype(544)},
+                                   std::pair{"child pointer outside", qsizetype(root) * 512 + 8}}) {
+        QByteArray file = good;
+        put32(file, at, 0xFFFFFFF0u);
+        writeTo(path, file);
+        try {
+            ordersByReader(path, 100);
+            ADD_FAILURE() << what << ": accepted";
+        } catch (const TableError& e) {
+            EXPECT_TRUE(
+                e.message().contains(QStringLiteral("beim Tag %2 liegt die Seite 4294967280 ausserhalb")))
+                << what << ": " << e.message().toStdString();
+        }
+    }
+}
+
 TEST(MdxParse, RejectsDamagedFiles) {
     const QByteArray good = mdx::build("T", {charTag("NAMEVOR", 2000), numericTag("STARTNUM", 500)});
     ASSERT_NO_THROW(mdx::parse(good));

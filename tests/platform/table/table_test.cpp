@@ -1738,9 +1738,15 @@ TEST_F(TableTest, BadFilesGiveAClearError) {
     EXPECT_TRUE(openError(dbf).contains("Memodatei")) << openError(dbf).toStdString();
     dateiSchreiben(dir.filePath("Teilnehmer.DBT"), goodDbt.left(100));
     EXPECT_TRUE(openError(dbf).contains("Memodatei"));
-    // A memo pointing outside the file is an error when read, not at open.
+    // Cut short after its header (a copy that ended early): the memo its header counts is gone.
     QByteArray dbt = goodDbt;
     dbt.truncate(512);
+    dateiSchreiben(dir.filePath("Teilnehmer.DBT"), dbt);
+    EXPECT_TRUE(openError(dbf).contains("Memodatei Teilnehmer.DBT ist beschädigt: die Datei ist zu kurz"))
+        << openError(dbf).toStdString();
+    // A memo pointing outside a file whose header says it is whole is an error when read, not at
+    // open.
+    dbt[0] = 1, dbt[1] = 0, dbt[2] = 0, dbt[3] = 0;
     dateiSchreiben(dir.filePath("Teilnehmer.DBT"), dbt);
     Table t;
     t.setFileName(dbf);
