@@ -101,8 +101,7 @@ RawHeader readHeaderWith(const QByteArray& head, quint64 fileSize,
         if (tag.headerPage < quint32(HeaderPages) ||
             quint64(tag.headerPage) * PageSize + blockSize > fileSize)
             damaged(QStringLiteral("beim Tag %1 liegt die Seite %2 ausserhalb der Datei.")
-                        .arg(tag.name)
-                        .arg(tag.headerPage));
+                        .arg(tag.name, QString::number(tag.headerPage)));
         const QByteArray h = tagHeader(tag.headerPage);
         if (h.size() != PageSize)
             damaged(QStringLiteral("der Kopf des Tags %1 kann nicht gelesen werden.").arg(tag.name));
@@ -215,8 +214,8 @@ const char* OrderReader::block(quint32 page) {
     const quint64 bytes = std::min<quint64>(quint64(blocks) * m_blockSize, m_fileSize - at);
     m_window.resize(std::size_t(bytes));
     if (!preadFull(*m_io, m_fd, m_window.data(), std::size_t(bytes), at))
-        damaged(
-            QStringLiteral("beim Tag %1 kann die Seite %2 nicht gelesen werden.").arg(m_tag.name).arg(page));
+        damaged(QStringLiteral("beim Tag %1 kann die Seite %2 nicht gelesen werden.")
+                    .arg(m_tag.name, QString::number(page)));
     m_windowPage = page;
     m_windowPages = quint32(bytes / PageSize);
     return m_window.data();
@@ -226,13 +225,12 @@ void OrderReader::enter(quint32 page, std::vector<quint32>& out, std::vector<cha
     if (m_stack.size() >= std::size_t(MaxDepth))
         damaged(QStringLiteral("der Baum des Tags %1 ist zu tief.").arg(m_tag.name));
     if (page < quint32(HeaderPages) || quint64(page) * PageSize + m_blockSize > m_fileSize)
-        damaged(
-            QStringLiteral("beim Tag %1 liegt die Seite %2 ausserhalb der Datei.").arg(m_tag.name).arg(page));
+        damaged(QStringLiteral("beim Tag %1 liegt die Seite %2 ausserhalb der Datei.")
+                    .arg(m_tag.name, QString::number(page)));
     for (quint32 p = page; p < page + m_pagesPerBlock; ++p) {
         if (m_used[p])
             damaged(QStringLiteral("beim Tag %1 wird die Seite %2 mehrfach verwendet.")
-                        .arg(m_tag.name)
-                        .arg(page));
+                        .arg(m_tag.name, QString::number(page)));
         m_used[p] = true;
     }
     const char* n = block(page);
@@ -242,7 +240,8 @@ void OrderReader::enter(quint32 page, std::vector<quint32>& out, std::vector<cha
     };
     const quint32 count = at(0);
     if (count > m_tag.keysPerBlock)
-        damaged(QStringLiteral("beim Tag %1 hat die Seite %2 zu viele Schlüssel.").arg(m_tag.name).arg(page));
+        damaged(QStringLiteral("beim Tag %1 hat die Seite %2 zu viele Schlüssel.")
+                    .arg(m_tag.name, QString::number(page)));
     const quint32 after = at(8 + quint64(count) * m_tag.itemLength);
     if (after == 0) {
         for (quint32 k = 0; k < count; ++k) {
