@@ -335,9 +335,11 @@ void pruefzeilenSpeichern(TDM& dm, const QStringList& zeilen, const Rueckfragen&
 
 KorrigierteKopie::KorrigierteKopie(QString zielName) : m_ziel(std::move(zielName)) {
     m_fd = text::temporaereDateiAnlegen(m_ziel, &m_temp);
-    if (m_fd < 0)
+    if (m_fd < 0) {
+        const int err = errno; // before the message's texts are made, which may change it
         throw plat::Fehler(QStringLiteral("Die korrigierte Kopie %1 kann nicht angelegt werden:\r%2")
-                               .arg(QDir::toNativeSeparators(m_ziel), sysFehler(errno)));
+                               .arg(QDir::toNativeSeparators(m_ziel), sysFehler(err)));
+    }
 }
 
 KorrigierteKopie::~KorrigierteKopie() {

@@ -239,12 +239,15 @@ std::optional<mdx::Stamp> Table::Impl::prepareStamp() {
     // The records are on disk before a fingerprint says that the orders match them.
     // A failed sync leaves no fingerprint, and the close reports it: a later sync that succeeds
     // does not prove that the records of the failed one reached the disk.
+    // The reason is taken before the file's name is made, which may change errno.
     if (io.fdatasync(fd) != 0) {
-        syncFailure = {tableName(), errno};
+        const int err = errno;
+        syncFailure = {tableName(), err};
         return {};
     }
     if (memo.fd >= 0 && io.fdatasync(memo.fd) != 0) {
-        syncFailure = {displayName(memo.path), errno};
+        const int err = errno;
+        syncFailure = {displayName(memo.path), err};
         return {};
     }
     mdx::Stamp stamp;

@@ -226,14 +226,23 @@ void Table::Impl::readOrder(Tag& t, size_t want) {
         }
     } catch (const TableError&) {
         // The tree behind a valid header is damaged: the order comes from the records after all.
+        // It holds what the tree should have held, the records of the table as opened; those
+        // appended since wait in pending as before, and a record being appended right now (the
+        // count already holds it) goes in after this, as it would have into the tree's order.
         t.reader.reset();
         t.partial = {};
         t.seen = {};
         t.mdxKeys = {};
-        t.pending.clear(); // the sort takes in every record
         std::vector<Tag*> list{&t};
         extractKeys(list);
         sortTag(t);
+        if (t.order.size() > t.total) {
+            std::vector<quint32> held;
+            held.reserve(t.total);
+            for (const quint32 r : t.order)
+                if (r <= t.total) held.push_back(r);
+            t.order.assign(held);
+        }
         rebuilt = true;
         mdxDirty = true;
         posKnown = false;
@@ -296,7 +305,6 @@ void Table::Impl::keysFromMdx(Tag& t) {
 void Table::Impl::mergePending(Tag& t) {
     if (t.pending.empty()) return;
     completeOrder(t);
-    if (t.pending.empty()) return; // a damaged order was sorted again, the pending records with it
     cacheKeysIfWorthIt(t);
     auto lessFn = [&t](quint32 a, quint32 b) { return t.less(a, b); };
     // A few records go in one by one; many in one merge of the whole order.

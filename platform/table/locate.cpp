@@ -185,14 +185,7 @@ int servingTag(Table::Impl& d, const Condition& c) {
 // The first position in [lo, hi) of t's order whose record does not satisfy below (below holds for
 // a leading run of the range).
 template <class Below> size_t partitionPoint(const Tag& t, size_t lo, size_t hi, Below below) {
-    while (lo < hi) {
-        const size_t mid = lo + (hi - lo) / 2;
-        if (below(t.order[mid]))
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    return lo;
+    return t.order.partitionPoint(lo, hi, below);
 }
 
 // Calls visit(lo, hi) for each range of positions of t's (complete) order that may hold matches of
@@ -251,8 +244,9 @@ quint32 bestThroughTag(Table::Impl& d, int tag, const std::vector<Condition>& co
     d.cacheKeysIfWorthIt(t);
     quint32 found = 0;
     forEachKeyRange(t, conds.front(), options, [&](size_t lo, size_t hi) {
-        for (size_t p = lo; p < hi; ++p) {
-            const quint32 r = t.order[p];
+        const auto end = t.order.begin() + std::ptrdiff_t(hi);
+        for (auto it = t.order.begin() + std::ptrdiff_t(lo); it != end; ++it) {
+            const quint32 r = *it;
             if (!d.passes(r) || !recordMatches(d, conds, options, r)) continue;
             if (found == 0 || better(r, found)) found = r;
             if (stopAtFirst) return true;

@@ -67,26 +67,33 @@ public:
     }
     // The first position whose record fails pred, where pred holds for a prefix of the order.
     template <class Pred> std::size_t partitionPoint(Pred pred) const {
-        // The chunk whose last record fails first, then within it.
-        std::size_t lo = 0, hi = m_chunks.size();
-        while (lo < hi) {
-            const std::size_t mid = (lo + hi) / 2;
-            if (pred(m_chunks[mid].back()))
-                lo = mid + 1;
-            else
-                hi = mid;
-        }
-        if (lo == m_chunks.size()) return m_size;
-        const std::vector<quint32>& ch = m_chunks[lo];
-        std::size_t a = 0, b = ch.size();
+        return partitionPoint(0, m_size, pred);
+    }
+    // The same within [lo, hi) (lo <= hi <= size()), where pred holds for a prefix of the range:
+    // first the chunk, by the last record of each chunk the range touches, then within that chunk,
+    // so that no probe pays for a search of the chunk starts.
+    template <class Pred> std::size_t partitionPoint(std::size_t lo, std::size_t hi, Pred pred) const {
+        if (lo >= hi) return lo;
+        const std::size_t first = chunkOf(lo), last = chunkOf(hi - 1);
+        std::size_t a = first, b = last; // the chunk is in [a, b]: the last one needs no probe
         while (a < b) {
             const std::size_t mid = (a + b) / 2;
-            if (pred(ch[mid]))
+            if (pred(m_chunks[mid].back()))
                 a = mid + 1;
             else
                 b = mid;
         }
-        return m_starts[lo] + a;
+        const std::vector<quint32>& ch = m_chunks[a];
+        std::size_t x = a == first ? lo - m_starts[a] : 0;
+        std::size_t y = a == last ? hi - m_starts[a] : ch.size();
+        while (x < y) {
+            const std::size_t mid = (x + y) / 2;
+            if (pred(ch[mid]))
+                x = mid + 1;
+            else
+                y = mid;
+        }
+        return m_starts[a] + x;
     }
 
     std::vector<quint32> toVector() const;

@@ -130,10 +130,6 @@ Table::Impl::IndexPlan Table::Impl::planIndexUpdate(quint32 r, bool inserted,
         }
         completeOrder(t);
         cacheKeysIfWorthIt(t);
-        if (t.isPending(r)) { // a damaged order was sorted again with the pending records
-            plan.oldPos[i] = IndexPlan::Pending;
-            continue;
-        }
         plan.oldPos[i] = qint64(t.order.lowerBound(r, [&t](quint32 p, quint32 q) { return t.less(p, q); }));
         Q_ASSERT(plan.oldPos[i] < qint64(t.order.size()) && t.order[size_t(plan.oldPos[i])] == r);
     }
@@ -171,10 +167,11 @@ void Table::Impl::updateIndexesAfterPost(quint32 r, bool inserted, const IndexPl
             if (intoTagView && int(i) == curTag) {
                 completeOrder(t);
                 mergePending(t);
-                // A damaged order sorted again from the records has taken the new one in already.
-                const bool in = t.order.size() + t.pending.size() == count;
+                // A damaged order sorted again from the records holds those the .MDX held, as the
+                // tree would have: the new record goes in here all the same.
+                Q_ASSERT(t.order.size() + 1 == count && t.pending.empty());
                 const size_t np = t.order.lowerBound(r, less);
-                if (!in) t.order.insert(np, r);
+                t.order.insert(np, r);
                 tagViewPos = qint64(np);
             } else {
                 t.pending.push_back(r);
@@ -442,9 +439,11 @@ void Table::emptyTable() {
     d->writeHeaderCount(0);
     d->count = 0;
     d->trust.keyHash = 0;
-    if (d->io.ftruncate(d->fd, off_t(d->layout.headerLen)) != 0)
+    if (d->io.ftruncate(d->fd, off_t(d->layout.headerLen)) != 0) {
+        const int err = errno; // before the table's name is made, which may change it
         throw TableError(QStringLiteral("Die Tabelle %1 kann nicht geleert werden: %2")
-                             .arg(d->tableName(), sysError(errno)));
+                             .arg(d->tableName(), sysError(err)));
+    }
     const char eofMark = '\x1A';
     pwriteAll(d->io, d->fd, &eofMark, 1, off_t(d->layout.headerLen), d->path);
     if (d->useHeap) d->heap.resize(d->layout.headerLen);

@@ -59,8 +59,10 @@
 //   - edit() on an empty view starts an insert instead.
 //   - The index and the filter are kept across close and open.
 //   - Opening is cheap: the .MDX is read and checked when an order is first needed, and all tags
-//     are complete before the first write. An .MDX whose fingerprint matches the table is not
-//     checked against the records: its orders are read a leaf at a time as views need them.
+//     are checked against the records before the first write. An .MDX whose fingerprint matches
+//     the table is not checked against the records: its orders are read a leaf at a time as views
+//     and writes need them, each proved by its hash once read to its end; one that fails is
+//     sorted again from the records the .MDX covered, and this session's writes go in as before.
 //   - Fields of types this engine does not write (other tools' I, B, G, ...) read as text; writing
 //     them is a TableError.
 

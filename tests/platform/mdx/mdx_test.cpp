@@ -469,6 +469,36 @@ TEST(MdxParse, RandomDamageNeverCrashesOrHangs) {
     EXPECT_GT(rejected, 0);
 }
 
+// A tag name read from a damaged file is text, not a pattern: "%1" and "%2" in it stay as they are
+// in the message, and the page number goes where the message puts it.
+TEST(MdxParse, TagNameWithPercentSignsStaysInTheMessage) {
+    const QByteArray good = mdx::build("T", {charTag("N%2%1", 20)});
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("T.MDX"));
+    const struct {
+        const char* what;
+        std::function<void(QByteArray&)> damage;
+        QString expected;
+    } cases[] = {
+        {"tag header outside", [](QByteArray& f) { put32(f, 544, 99999); },
+         QStringLiteral("beim Tag N%2%1 liegt die Seite 99999 ausserhalb der Datei.")},
+        {"root outside", [](QByteArray& f) { put32(f, qsizetype(tagHeaderPage(f, 0)) * 512, 99998); },
+         QStringLiteral("beim Tag N%2%1 liegt die Seite 99998 ausserhalb der Datei.")},
+    };
+    for (const auto& c : cases) {
+        QByteArray file = good;
+        c.damage(file);
+        writeTo(path, file);
+        try {
+            ordersByReader(path, 100);
+            ADD_FAILURE() << c.what << ": accepted";
+        } catch (const TableError& e) {
+            EXPECT_TRUE(e.message().contains(c.expected)) << c.what << ": " << e.message().toStdString();
+        }
+    }
+}
+
 TEST(MdxOrderReader, ReadsEveryOrderAndOnlyWhatIsAskedFor) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());

@@ -93,6 +93,20 @@ TEST(Order, SearchesLikeTheStandardAlgorithms) {
             << x;
     }
     EXPECT_EQ(Order().lowerBound(7, less), 0u);
+    // Within a part of the order: ranges that begin and end inside a chunk, on its edges, in one
+    // chunk and across many, empty ones, and values before, inside and after the range.
+    for (size_t lo : {size_t(0), size_t(1), size_t(7), size_t(8), size_t(9), size_t(500), size_t(1000)})
+        for (size_t hi : {size_t(0), size_t(8), size_t(9), size_t(15), size_t(16), size_t(17), size_t(999),
+                          size_t(1000)}) {
+            if (hi < lo) continue;
+            for (quint32 x : {0u, 3u, 16u, 17u, 18u, 1000u, 1001u, 2000u, 2001u}) {
+                const auto below = [x](quint32 r) { return r < x; };
+                const size_t want = size_t(std::partition_point(v.begin() + std::ptrdiff_t(lo),
+                                                                v.begin() + std::ptrdiff_t(hi), below) -
+                                           v.begin());
+                EXPECT_EQ(o.partitionPoint(lo, hi, below), want) << lo << ".." << hi << " " << x;
+            }
+        }
     EXPECT_THROW(o.at(1000), std::out_of_range);
     EXPECT_EQ(o.at(999), 2000u);
     // Walking backwards from the end crosses every chunk boundary.

@@ -948,16 +948,9 @@ TEST_F(TableTest, KilledWriterLeavesNoFingerprintBehind) {
     expectOrders(t);
 }
 
-// The fingerprint vouches for the headers; a tree damaged behind them is found when its order
-// is read, and the order then comes from the records.
-TEST_F(TableTest, DamagedTreeBehindAValidFingerprintIsRebuilt) {
-    {
-        Table t;
-        t.setFileName(dbf);
-        t.open(OpenMode::Exclusive);
-        fill(t);
-    }
-    const QString mdxPath = dir.filePath("Teilnehmer.MDX");
+// Swaps the first two record numbers in the NAME leaf of the trusted .MDX that fill() leaves, so
+// that the fingerprint still matches and only reading the order finds the damage.
+static void swapNameLeafRecords(const QString& mdxPath) {
     QByteArray m = dateiInhalt(mdxPath);
     auto get32 = [&](qsizetype at) {
         return quint32(quint8(m[at])) | quint32(quint8(m[at + 1])) << 8 | quint32(quint8(m[at + 2])) << 16 |
@@ -972,6 +965,19 @@ TEST_F(TableTest, DamagedTreeBehindAValidFingerprintIsRebuilt) {
     m.replace(leaf + 8 + item, 4, first);
     dateiSchreiben(mdxPath, m);
     ASSERT_TRUE(stamped(mdxPath));
+}
+
+// The fingerprint vouches for the headers; a tree damaged behind them is found when its order
+// is read, and the order then comes from the records.
+TEST_F(TableTest, DamagedTreeBehindAValidFingerprintIsRebuilt) {
+    {
+        Table t;
+        t.setFileName(dbf);
+        t.open(OpenMode::Exclusive);
+        fill(t);
+    }
+    const QString mdxPath = dir.filePath("Teilnehmer.MDX");
+    swapNameLeafRecords(mdxPath);
 
     Table t;
     t.setFileName(dbf);
@@ -981,6 +987,79 @@ TEST_F(TableTest, DamagedTreeBehindAValidFingerprintIsRebuilt) {
     EXPECT_TRUE(t.indexWasRebuilt());
     EXPECT_FALSE(t.indexTrusted());
     expectOrders(t);
+}
+
+// The first write of a session that finds the damaged tree: the order sorted again from the
+// records holds each record once, whichever write it was.
+TEST_F(TableTest, FirstWriteOverADamagedTrustedTreeKeepsEachRecordOnce) {
+    struct Case {
+        const char* name;
+        std::function<void(Table&)> write;
+        int records;
+    };
+    const std::vector<Case> cases = {
+        {"append",
+         [](Table& t) {
+             add(t, {"Neu", "Nina", "A1", "LC Bern", "", 7, 0.5});
+         },
+         7},
+        {"key change",
+         [](Table& t) {
+             t.first();
+             t.edit();
+             t.field("NAME").setAsString("Zz");
+             t.post();
+         },
+         6},
+        {"delete",
+         [](Table& t) {
+             t.first();
+             t.deleteRecord();
+         },
+         5},
+    };
+    // What the session looked at before it wrote: nothing, the first record (a part of the order
+    // read), or the rows as a grid asks for them.
+    const std::vector<std::pair<const char*, std::function<void(Table&)>>> looks = {
+        {"nothing", [](Table&) {}},
+        {"first", [](Table& t) { t.first(); }},
+        {"rows", [](Table& t) { (void)t.recordAt(t.count() - 1); }},
+        {"count", [](Table& t) { (void)t.count(); }},
+        {"filter",
+         [](Table& t) {
+             t.setFilter("KATEGORIE = 'A1'");
+             t.setFiltered(true);
+         }},
+        {"bookmark", [](Table& t) { t.gotoBookmark(3); }},
+    };
+    for (const auto& [look, lookAt] : looks)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " after looking at " + look);
+            QFile::remove(dbf);
+            QFile::remove(dir.filePath("Teilnehmer.MDX"));
+            QFile::remove(dir.filePath("Teilnehmer.DBT"));
+            createTable(dbf, participantFields(), participantTags());
+            {
+                Table t;
+                t.setFileName(dbf);
+                t.open(OpenMode::Exclusive);
+                fill(t);
+            }
+            swapNameLeafRecords(dir.filePath("Teilnehmer.MDX"));
+            for (int session = 0; session < 2; ++session) {
+                Table t;
+                t.setFileName(dbf);
+                t.open(OpenMode::Exclusive);
+                t.setIndexName("NAME");
+                if (session == 0) {
+                    lookAt(t);
+                    c.write(t);
+                    t.setFiltered(false);
+                }
+                EXPECT_EQ(t.recordCount(), c.records) << "session " << session;
+                expectOrders(t);
+            }
+        }
 }
 
 // Bit rot in a key of a trusted leaf that leaves the keys ascending: the fingerprint's hash covers
