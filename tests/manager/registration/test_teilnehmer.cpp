@@ -543,11 +543,14 @@ TEST_F(TeilnehmerFensterTest, SammelbefehleLadenDasGitterNieFuerEinenSatz) {
     QAbstractItemModel* m = F->DBGridTeilnehmer->model();
     QAbstractItemModelTester pruefer(m, QAbstractItemModelTester::FailureReportingMode::Fatal);
     int neuGeladen = 0, zurueckgesetzt = 0, zeilen = 0;
-    QObject::connect(m, &QAbstractItemModel::modelReset, [&] { ++neuGeladen; });
-    QObject::connect(m, &QAbstractItemModel::dataChanged, [&] { ++zeilen; });
-    QObject::connect(m, &QAbstractItemModel::rowsMoved, [&] { ++zeilen; });
-    QObject::connect(m, &QAbstractItemModel::rowsRemoved, [&] { ++zeilen; });
-    QObject::connect(DM->TableTeilnehmer, &tbl::Table::dataReset, [&] { ++zurueckgesetzt; });
+    // The counters live on this stack: the connections end with the test, before the fixture's
+    // close resets the model once more.
+    QObject zaehler;
+    QObject::connect(m, &QAbstractItemModel::modelReset, &zaehler, [&] { ++neuGeladen; });
+    QObject::connect(m, &QAbstractItemModel::dataChanged, &zaehler, [&] { ++zeilen; });
+    QObject::connect(m, &QAbstractItemModel::rowsMoved, &zaehler, [&] { ++zeilen; });
+    QObject::connect(m, &QAbstractItemModel::rowsRemoved, &zaehler, [&] { ++zeilen; });
+    QObject::connect(DM->TableTeilnehmer, &tbl::Table::dataReset, &zaehler, [&] { ++zurueckgesetzt; });
     // Posts that leave the filter, that change values only, and that move a record in the order.
     m_antwort = ui::Answer::Yes;
     F->StartnummernLoeschen->trigger();
