@@ -25,8 +25,8 @@ struct MemoFile {
     quint32 nextFree = 1;
 
     // The file ends before the last block its header counts as used begins: a copy cut short, or
-    // only a damaged header. The table tells them apart by its memo fields (memoJenseitsDesEndes).
-    bool istZuKurz() const { return nextFree >= 2 && quint64(nextFree - 1) * blockSize >= size; }
+    // only a damaged header. The table tells them apart by its memo fields (memoRefBeyondEnd).
+    bool headerBeyondEnd() const { return nextFree >= 2 && quint64(nextFree - 1) * blockSize >= size; }
 
     // Opens path for a table (of header version dbfVersion, named tableName in messages).
     void open(const QString& memoPath, bool readOnly, quint8 dbfVersion, const QString& tableName);

@@ -452,7 +452,7 @@ public:
 
     const char* base() const { return useHeap ? heap.data() : map; }
     // A memo field of some record refers to a block at or beyond the memo file's end.
-    bool memoJenseitsDesEndes() const;
+    bool memoRefBeyondEnd() const;
     const char* rec(quint32 r) const { return base() + layout.headerLen + size_t(r - 1) * layout.recLen; }
     bool deleted(quint32 r) const { return rec(r)[0] == '*'; }
     bool filterActive() const { return filtered && filter.root >= 0; }

@@ -95,7 +95,7 @@ void Table::Impl::openFiles(OpenMode m) {
         if (layout.hasMemo()) {
             try {
                 memo.open(siblingPath(path, "DBT"), m == OpenMode::ReadOnly, layout.version, tableName());
-                if (!lenient && memo.istZuKurz() && memoJenseitsDesEndes())
+                if (!lenient && memo.headerBeyondEnd() && memoRefBeyondEnd())
                     throw TableError(QStringLiteral("Die Memodatei %1 ist beschädigt: die Datei ist zu kurz.")
                                          .arg(QFileInfo(memo.path).fileName()));
             } catch (const TableError&) {
@@ -110,7 +110,7 @@ void Table::Impl::openFiles(OpenMode m) {
     }
 }
 
-bool Table::Impl::memoJenseitsDesEndes() const {
+bool Table::Impl::memoRefBeyondEnd() const {
     // Only asked when the memo file's header counts more blocks than the file holds: a header
     // damaged alone is harmless (new memos go at the file's end), a copy cut short is not.
     for (quint32 r = 1; r <= count; ++r)
