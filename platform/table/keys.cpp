@@ -161,7 +161,7 @@ void Table::Impl::ensureIndexes() {
         try {
             const QByteArray bytes = readWholeFile(io, mdxPath);
             trust.mdxOurs = mdx::hasMarker(bytes);
-            found = mdx::parse(bytes);
+            found = mdx::parse(bytes, count);
         } catch (const std::exception&) {
             found.clear();
             rebuilt = true;

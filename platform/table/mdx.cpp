@@ -487,7 +487,7 @@ QByteArray build(const QByteArray& dbfBaseName, const std::vector<TagKeys>& tags
     return file;
 }
 
-std::vector<TagInfo> parse(const QByteArray& file) {
+std::vector<TagInfo> parse(const QByteArray& file, std::size_t expectedEntries) {
     const RawHeader raw =
         readHeaderWith(file.left(HeaderPages * PageSize), quint64(file.size()),
                        [&](quint32 page) { return file.mid(qsizetype(page) * PageSize, PageSize); });
@@ -519,6 +519,8 @@ std::vector<TagInfo> parse(const QByteArray& file) {
         info.expression = tag.expression;
         info.keyType = tag.keyType;
         info.keyLength = tag.keyLength;
+        // A bound from the caller, not the file: a damaged count must not make it allocate.
+        info.recordOrder.reserve(expectedEntries);
         claim(tag.headerPage, info.name);
         const quint32 itemLength = tag.itemLength;
 

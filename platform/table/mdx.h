@@ -131,8 +131,9 @@ struct TagInfo {
     std::vector<quint32> recordOrder;
 };
 // Reads a whole .MDX file. Throws tbl::TableError (German message) when it is damaged:
-// bad header, page numbers outside the file, cycles; never loops forever.
-std::vector<TagInfo> parse(const QByteArray& file);
+// bad header, page numbers outside the file, cycles; never loops forever. expectedEntries (the
+// table's record count) is the room each tag's order gets before the walk.
+std::vector<TagInfo> parse(const QByteArray& file, std::size_t expectedEntries = 0);
 
 // The header pages of an .MDX and its tag headers, without the trees.
 struct TagHeader {

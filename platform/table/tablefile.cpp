@@ -11,7 +11,6 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <malloc.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -247,16 +246,12 @@ void Table::Impl::closeTable(bool signal) {
     open = false;
     compiledFilters.clear();
     indexesLoaded = false;
-    // Large orders live in many small blocks of the heap (order.h): what they leave is given back
-    // to the system, or the process keeps the memory of a million-record table after closing it.
-    size_t ordered = view.size();
-    for (const Tag& t : tags)
-        ordered += t.order.size();
+    // The memory of the orders stays with the heap: the next open of a large table reuses it, where
+    // handing it back to the system made that open fault every page in again.
     tags.clear();
     curTag = -1;
     view = Order();
     invalidateView();
-    if (ordered >= 100000) malloc_trim(0);
     cur = 0;
     pos = 0;
     eof = bof = true;
