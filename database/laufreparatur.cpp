@@ -20,7 +20,6 @@
 #include <algorithm>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -110,10 +109,8 @@ void TDM::ReparaturResteEntfernen(const QString& dir) {
     for (const QString& rest : reste) {
         QDir arbeit(QDir(dir).filePath(rest));
         if (!arbeit.removeRecursively())
-            std::fprintf(stderr, "%s\n",
-                         qPrintable(QStringLiteral("Das Arbeitsverzeichnis %1 einer abgebrochenen Reparatur "
-                                                   "kann nicht entfernt werden.")
-                                        .arg(QDir::toNativeSeparators(arbeit.path()))));
+            plat::spur(QStringLiteral("Das Arbeitsverzeichnis ") + QDir::toNativeSeparators(arbeit.path()) +
+                       QStringLiteral(" einer abgebrochenen Reparatur kann nicht entfernt werden."));
     }
 }
 

@@ -1,7 +1,6 @@
 #include "platform/table/editguard.h"
 
-#include <cstdio>
-#include <exception>
+#include "platform/text/fehler.h"
 
 namespace tbl {
 
@@ -17,9 +16,9 @@ EditGuard::~EditGuard() {
     m_done = true;
     try {
         if (m_table.state() == State::Edit || m_table.state() == State::Insert) m_table.cancel();
-    } catch (const std::exception& e) {
+    } catch (...) {
         // The caller reports the error that brought it here; this one only leaves a trace.
-        std::fprintf(stderr, "%s\n", plat::grund(e).toLocal8Bit().constData());
+        plat::verschluckt("Die begonnene Änderung konnte nicht verworfen werden");
     }
 }
 

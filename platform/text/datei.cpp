@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -259,8 +258,7 @@ std::optional<Beiname> beinameLesen(const QString& e) {
 void unterbrocheneKopieAufraeumen(const QString& verzeichnis, const QStringList& namen) {
     // A refused step leaves its trace; the copy that follows reports its own failure to the user.
     const auto spur = [](const QString& pfad, int err) {
-        std::fprintf(stderr, "%s: %s\n", qPrintable(QDir::toNativeSeparators(pfad)),
-                     qPrintable(systemFehler(err)));
+        plat::spur(QDir::toNativeSeparators(pfad) + QStringLiteral(": ") + systemFehler(err));
     };
     const QDir dir(verzeichnis);
     std::vector<std::pair<Beiname, QString>> alte; // with the entry's path

@@ -16,10 +16,18 @@ void verschluckt(const char* wobei) noexcept {
                 // Not one of ours nor the library's: the text stays "unbekannter Fehler".
             }
         }
+        spur(QString::fromUtf8(wobei) + QStringLiteral(": ") + grundText);
+    } catch (...) {
+        // Out of memory while telling of another failure: nothing more can be said.
+    }
+}
+
+void spur(const QString& zeile) noexcept {
+    try {
         // One line, whatever line breaks the message has for its box.
-        QString zeile = QString::fromUtf8(wobei) + QStringLiteral(": ") + grundText;
-        zeile.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
-        const QByteArray bytes = zeile.toUtf8() + '\n';
+        QString eineZeile = zeile;
+        eineZeile.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        const QByteArray bytes = eineZeile.toUtf8() + '\n';
         std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
         std::fflush(stderr);
     } catch (...) {

@@ -29,6 +29,9 @@ inline QString grund(const std::exception& e) {
 // leaves a trace: one line on stderr, "<wobei>: <the German message>". Call it only inside a catch
 // block, so that the catch stays one line; it never throws.
 void verschluckt(const char* wobei) noexcept;
+// The same trace for a failure that is no exception (a clean-up step the system refused): the line
+// as given, its line breaks made blanks.
+void spur(const QString& zeile) noexcept;
 
 // What a layer without windows hands its caller to show when its work went on or ended without an
 // exception: the start-up's messages, the warnings of a repair. The caller shows them in this
