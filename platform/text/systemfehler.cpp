@@ -1,7 +1,5 @@
 #include "platform/text/systemfehler.h"
 
-#include <QFileDevice>
-
 #include <cerrno>
 #include <cstring>
 
@@ -28,16 +26,6 @@ QString systemFehler(int err) {
         return QStringLiteral("Fehler des Betriebssystems: %1")
             .arg(QString::fromLocal8Bit(std::strerror(err)));
     }
-}
-
-QString dateiFehler(const QFileDevice& datei) {
-    const QString grund = datei.errorString();
-    for (const int err : {ENOSPC, EDQUOT, EACCES, EPERM, EROFS, ENOENT, ESTALE, EBUSY, ETXTBSY, EAGAIN}) {
-        // Qt's text may be translated (with the German Qt translation installed) or the C library's.
-        if (grund == qt_error_string(err) || grund == QString::fromLocal8Bit(std::strerror(err)))
-            return systemFehler(err);
-    }
-    return QStringLiteral("Fehler des Betriebssystems: %1").arg(grund);
 }
 
 } // namespace text

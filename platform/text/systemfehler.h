@@ -3,8 +3,6 @@
 // on, the system's own (English) text only for the rest, after a German sentence.
 #include <QString>
 
-class QFileDevice;
-
 namespace text {
 
 // errno as a German sentence:
@@ -13,9 +11,5 @@ namespace text {
 //   anything else "Fehler des Betriebssystems: <the system's text>".
 // Used by every message that names a failed file operation, in both programs.
 QString systemFehler(int err);
-
-// The same for a QFile (or another file device) whose open, read or write failed. Qt keeps only
-// the system's text of the failed call, not its number: the number is found again by that text.
-QString dateiFehler(const QFileDevice& datei);
 
 } // namespace text

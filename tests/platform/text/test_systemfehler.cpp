@@ -6,7 +6,6 @@
 #include "platform/text/systemfehler.h"
 
 #include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -66,19 +65,4 @@ TEST(SystemFehler, MeldungenDerProgrammeNennenDieUrsacheAufDeutsch) {
     EXPECT_FALSE(text::writeFileAtomically(dir.filePath(QStringLiteral("fehlt/Quorvel.INI")), "x", &fehler));
     EXPECT_TRUE(fehler.endsWith(QStringLiteral("Die Datei ist nicht vorhanden oder wurde gelöscht.")))
         << fehler.toStdString();
-}
-
-// A QFile keeps only the system's text of a failed open: the readers of chosen files (registration,
-// lists, time files, the capture station's start times) still say the common causes in German.
-TEST(SystemFehler, DateiFehlerEinesQFile) {
-    QTemporaryDir dir;
-    QFile fehlt(dir.filePath(QStringLiteral("fehlt.txt")));
-    ASSERT_FALSE(fehlt.open(QIODevice::ReadOnly));
-    EXPECT_EQ(text::dateiFehler(fehlt), QStringLiteral("Die Datei ist nicht vorhanden oder wurde gelöscht."));
-
-    // Another cause keeps the system's text after the German sentence.
-    QFile verzeichnis(dir.path());
-    ASSERT_FALSE(verzeichnis.open(QIODevice::WriteOnly));
-    EXPECT_EQ(text::dateiFehler(verzeichnis),
-              QStringLiteral("Fehler des Betriebssystems: ") + verzeichnis.errorString());
 }
