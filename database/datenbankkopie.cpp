@@ -35,6 +35,13 @@ const Worte& herein() {
     return w;
 }
 
+// The participant group: copied all or none, and settled together after a killed copy.
+const QStringList& teilnehmerDateien() {
+    static const QStringList namen{QStringLiteral("Teilnehmer.dbf"), QStringLiteral("Teilnehmer.dbt"),
+                                   QStringLiteral("Teilnehmer.mdx")};
+    return namen;
+}
+
 // The file of name in dir as it is spelt there; empty when there is no such file.
 QString vorhandeneDatei(const QString& dir, const QString& name) {
     const QString pfad = tbl::resolvePath(dir, name);
@@ -63,8 +70,8 @@ public:
     void teilnehmer() {
         const QString was = QStringLiteral("Die Datenbank mit den Teilnehmern wurde ");
         std::vector<std::pair<QString, QString>> dateien;
-        for (const char* name : {"Teilnehmer.dbf", "Teilnehmer.dbt", "Teilnehmer.mdx"}) {
-            const QString von = vorhandeneDatei(m_quelle, QLatin1String(name));
+        for (const QString& name : teilnehmerDateien()) {
+            const QString von = vorhandeneDatei(m_quelle, name);
             if (von.isEmpty()) {
                 m_meldungen.push_back(
                     {Art::Fehler, was + QStringLiteral("NICHT ") + m_worte.verb +
@@ -135,9 +142,7 @@ bool nameEnthaelt(const QString& datei, const QString& teil) {
 } // namespace
 
 void resteAufraeumen(const QString& verzeichnis) {
-    text::unterbrocheneKopieAufraeumen(verzeichnis,
-                                       {QStringLiteral("Teilnehmer.dbf"), QStringLiteral("Teilnehmer.dbt"),
-                                        QStringLiteral("Teilnehmer.mdx")});
+    text::unterbrocheneKopieAufraeumen(verzeichnis, teilnehmerDateien());
     text::unterbrocheneKopieAufraeumen(verzeichnis, {QStringLiteral("Kategorien.dbf")});
     text::unterbrocheneKopieAufraeumen(verzeichnis, {QStringLiteral("Quorvel.ini")});
 }
