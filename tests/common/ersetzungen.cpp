@@ -7,14 +7,34 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <stdexcept>
+#include <thread>
 
 namespace testutil {
 
+namespace {
+
+// The kernel allows a user only so many inotify instances (128 by default), and every open file
+// dialog of a window holds one: with both test runs side by side on every core they can all be
+// taken for a moment. They come free as those tests end, so the watcher waits for one.
+int inotifyAnlegen() {
+    const auto bis = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    for (;;) {
+        const int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (fd >= 0) return fd;
+        const int err = errno;
+        if ((err != EMFILE && err != ENFILE) || std::chrono::steady_clock::now() > bis)
+            throw std::runtime_error(std::string("inotify_init1: ") + std::strerror(err));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+} // namespace
+
 Ersetzungen::Ersetzungen(const QString& datei) : m_name(QFileInfo(datei).fileName()) {
-    m_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (m_fd < 0) throw std::runtime_error(std::string("inotify_init1: ") + std::strerror(errno));
+    m_fd = inotifyAnlegen();
     const QByteArray verzeichnis = QFile::encodeName(QFileInfo(datei).absolutePath());
     // The kernel folds an event into the one before it when both are alike and that one has not
     // been read yet: back-to-back renames onto the file would count once. The rename's other half
