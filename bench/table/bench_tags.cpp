@@ -3,7 +3,8 @@
 //   - the start-number search (the lowest record holding a number, among those the filter shows),
 //     beside the walk of the visible records that it replaced;
 //   - the case-blind searches by name (LISTNAME order) and by club (VEREIN order), each for a
-//     text typed in capitals, as the search dialog passes it;
+//     text typed in capitals, as the search dialog passes it; the name in club order; the first
+//     search, which makes the folded keys; and a name that every record spells otherwise;
 //   - the trusted open (the fingerprint of the last exclusive close matches): the first record in
 //     NAME order (one leaf read), the last in LISTNAME order (the whole order read and proved by
 //     its hash), and an exclusive open with one post (every order read, as before any write);
@@ -49,11 +50,26 @@ const QStringList& surnames() {
     return s;
 }
 
+// The stem of every name in the set with many spellings: each record spells it in its own letter
+// case, so that a case-blind search meets as many spellings as records.
+const QString& stem() {
+    static const QString s = QStringLiteral("schneiderhubermeier");
+    return s;
+}
+
+QString randomCase(const QString& s, QRandomGenerator& rng) {
+    QString w;
+    for (const QChar ch : s)
+        w += rng.bounded(2) ? ch.toUpper() : ch;
+    return w;
+}
+
 // Participants with a surname and a number (about 16 equal names per thousand), unique start
-// numbers in shuffled order, 500 clubs. One set per size, made when first needed.
-Data& data(int participants) {
-    static std::map<int, std::unique_ptr<Data>> sets;
-    std::unique_ptr<Data>& d = sets[participants];
+// numbers in shuffled order, 500 clubs; with manySpellings every surname is the stem in a letter
+// case of its own instead. One set per size and kind, made when first needed.
+Data& data(int participants, bool manySpellings = false) {
+    static std::map<std::pair<int, bool>, std::unique_ptr<Data>> sets;
+    std::unique_ptr<Data>& d = sets[{participants, manySpellings}];
     if (d) return *d;
     d = std::make_unique<Data>();
     d->participants = participants;
@@ -74,8 +90,9 @@ Data& data(int participants) {
                      laufwert = t.field(QStringLiteral("LAUFWERT")),
                      kategorie = t.field(QStringLiteral("KATEGORIE"));
     for (int i = 0; i < participants; ++i) {
-        const QString n =
-            surnames()[int(rng.bounded(surnames().size()))] + QString::number(rng.bounded(1000));
+        const QString n = manySpellings ? randomCase(stem(), rng)
+                                        : surnames()[int(rng.bounded(surnames().size()))] +
+                                              QString::number(rng.bounded(1000));
         const QString v = QStringLiteral("Vorname%1").arg(rng.bounded(50));
         t.append();
         tbl::Field(name).setAsString(n);
@@ -145,19 +162,23 @@ void BM_Suche_StartnummerDurchWalk(benchmark::State& state) {
     }
 }
 
+QString suchtext(const char* feld, QRandomGenerator& rng) {
+    return std::string(feld) == "VEREIN" ? QStringLiteral("VEREIN %1").arg(rng.bounded(500))
+                                         : surnames()[int(rng.bounded(surnames().size()))].toUpper() +
+                                               QString::number(rng.bounded(1000));
+}
+
+// index: the current order; feld: the searched field. The first case-blind search through a tag
+// makes its folded keys: it is made before the clock (BM_Suche_ErsteSuche measures it).
 void suche(benchmark::State& state, const char* index, const char* feld, bool filtered) {
     Data& d = data(int(state.range(0)));
     OpenTable o(d, index, filtered);
     QRandomGenerator rng(3);
     const tbl::LocateOptions opt{.caseInsensitive = true, .partialKey = true};
+    o.t.locate({QString::fromLatin1(feld)}, {suchtext(feld, rng)}, opt);
     int gefunden = 0;
-    for (auto _ : state) {
-        QString text = std::string(feld) == "VEREIN"
-                           ? QStringLiteral("VEREIN %1").arg(rng.bounded(500))
-                           : surnames()[int(rng.bounded(surnames().size()))].toUpper() +
-                                 QString::number(rng.bounded(1000));
-        gefunden += o.t.locate({QString::fromLatin1(feld)}, {text}, opt);
-    }
+    for (auto _ : state)
+        gefunden += o.t.locate({QString::fromLatin1(feld)}, {suchtext(feld, rng)}, opt);
     state.counters["found"] = double(gefunden) / double(state.iterations());
 }
 
@@ -169,6 +190,46 @@ void BM_Suche_NameGefiltert(benchmark::State& state) {
 }
 void BM_Suche_Verein(benchmark::State& state) {
     suche(state, "VEREIN", "VEREIN", false);
+}
+// The name searched while the club is the current order: the first match in club order.
+void BM_Suche_NameInVereinsordnung(benchmark::State& state) {
+    suche(state, "VEREIN", "LISTNAME", false);
+}
+
+// Open, and the first case-blind name search, which makes the tag's folded keys.
+void BM_Suche_ErsteSuche(benchmark::State& state) {
+    Data& d = data(int(state.range(0)));
+    QRandomGenerator rng(3);
+    for (auto _ : state) {
+        OpenTable o(d, "LISTNAME");
+        benchmark::DoNotOptimize(o.t.locate({QStringLiteral("LISTNAME")}, {suchtext("LISTNAME", rng)},
+                                            {.caseInsensitive = true, .partialKey = true}));
+    }
+}
+
+// Every record spells the same name in a letter case of its own. In turns: a prefix that every
+// record holds, a longer one that some hold, and one that none holds, in the name's order and
+// while the club is the current order. The folded keys that the last needs are made before the
+// clock (at 1M about a second: the tag's order is nowhere near the folded one here).
+void vieleSchreibweisen(benchmark::State& state, const char* index) {
+    Data& d = data(int(state.range(0)), true);
+    OpenTable o(d, index);
+    const tbl::LocateOptions opt{.caseInsensitive = true, .partialKey = true};
+    const QString texte[] = {stem().left(6).toUpper(), stem().left(14),
+                             stem().toUpper() + QStringLiteral("X")};
+    QRandomGenerator rng(5);
+    for (const QString& text : texte) // the folded keys are made before the clock
+        o.t.locate({QStringLiteral("LISTNAME")}, {text}, opt);
+    int gefunden = 0, i = 0;
+    for (auto _ : state)
+        gefunden += o.t.locate({QStringLiteral("LISTNAME")}, {randomCase(texte[i++ % 3], rng)}, opt);
+    state.counters["found"] = double(gefunden) / double(state.iterations());
+}
+void BM_Suche_VieleSchreibweisen(benchmark::State& state) {
+    vieleSchreibweisen(state, "LISTNAME");
+}
+void BM_Suche_VieleSchreibweisenInVereinsordnung(benchmark::State& state) {
+    vieleSchreibweisen(state, "VEREIN");
 }
 
 // --- the trusted open ---------------------------------------------------------------------------------
@@ -250,6 +311,10 @@ BENCHMARK(BM_Suche_StartnummerDurchWalk)->Arg(Klein)->Arg(Gross)->Unit(benchmark
 BENCHMARK(BM_Suche_Name)->Arg(Klein)->Arg(Gross)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Suche_NameGefiltert)->Arg(Klein)->Arg(Gross)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Suche_Verein)->Arg(Klein)->Arg(Gross)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Suche_NameInVereinsordnung)->Arg(Klein)->Arg(Gross)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Suche_ErsteSuche)->Arg(Klein)->Arg(Gross)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Suche_VieleSchreibweisen)->Arg(Klein)->Arg(Gross)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Suche_VieleSchreibweisenInVereinsordnung)->Arg(Klein)->Arg(Gross)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Offen_VertrautErsterSatz)->Arg(Klein)->Arg(Gross)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Offen_VertrautGanzeOrdnung)->Arg(Klein)->Arg(Gross)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Offen_ExklusivEinPost)->Arg(Klein)->Arg(Gross)->Iterations(20)->Unit(benchmark::kMillisecond);

@@ -198,6 +198,7 @@ bool Table::Impl::checkOrdersAgainstRecords() {
     }
     extractKeys(list);
     for (Tag& t : tags) {
+        t.folded.reset(); // made from the records as this table wrote them
         if (!orderMatches(t, t.order)) {
             sortTag(t);
             mdxDirty = true;

@@ -182,16 +182,33 @@ int servingTag(Table::Impl& d, const Condition& c) {
     return -1;
 }
 
+// What a search may still do before it gives way to another way of searching: a record looked at
+// costs one unit, a binary search as many as the records it could have looked at instead.
+struct Budget {
+    size_t left = std::numeric_limits<size_t>::max();
+    bool spent = false;
+    bool take(size_t units) {
+        if (units > left) {
+            spent = true;
+            left = 0;
+            return false;
+        }
+        left -= units;
+        return true;
+    }
+};
+constexpr size_t BinarySearchUnits = 16;
+
 // The first position in [lo, hi) of t's order whose record does not satisfy below (below holds for
 // a leading run of the range).
 template <class Below> size_t partitionPoint(const Tag& t, size_t lo, size_t hi, Below below) {
     return t.order.partitionPoint(lo, hi, below);
 }
 
-// Calls visit(lo, hi) for each range of positions of t's (complete) order that may hold matches of
-// c, in order, until visit returns true. Returns whether it did.
+// Calls visit(lo, hi) for the range of positions of t's (complete) order that holds the matches of
+// c, exactly as its bytes are (a number, or a text in its own letter case). Returns what visit did.
 template <class Visit>
-bool forEachKeyRange(const Tag& t, const Condition& c, LocateOptions options, Visit visit) {
+bool exactKeyRange(const Tag& t, const Condition& c, LocateOptions options, Visit visit) {
     const size_t n = t.order.size();
     if (t.type == 'N') {
         const size_t lo = partitionPoint(t, 0, n, [&](quint32 r) { return t.numKey(r) < c.num; });
@@ -202,71 +219,153 @@ bool forEachKeyRange(const Tag& t, const Condition& c, LocateOptions options, Vi
     if (c.text.size() > w) return false; // longer than the field: no match possible
     QByteArray probe = c.text;
     if (!options.partialKey) probe = probe.leftJustified(w, ' ');
+    char scratch[MaxCharKey + 8];
+    auto cmp = [&](quint32 r) {
+        return std::memcmp(t.keyBytes(r, scratch), probe.constData(), size_t(probe.size()));
+    };
+    const size_t lo = partitionPoint(t, 0, n, [&](quint32 r) { return cmp(r) < 0; });
+    const size_t hi = partitionPoint(t, lo, n, [&](quint32 r) { return cmp(r) <= 0; });
+    return lo < hi && visit(lo, hi);
+}
+
+// Case-blind, in t's own order: the keys that begin with one spelling stand together, and the
+// spellings sort as their bytes do. So the spellings are tried byte by byte, in ascending order,
+// each within the range its prefix left; a spelling the tag does not hold ends in an empty range
+// after one binary search, and the ranges are visited in the order's own sequence, until visit
+// returns true (then true) or the budget is spent.
+template <class Visit>
+bool eachSpellingRange(const Tag& t, const Condition& c, LocateOptions options, Budget& budget, Visit visit) {
+    const int w = t.parts[0].length;
+    if (c.text.size() > w) return false;
+    QByteArray probe = c.text;
+    if (!options.partialKey) probe = probe.leftJustified(w, ' ');
     const int plen = int(probe.size());
     char scratch[MaxCharKey + 8];
     auto byteAt = [&](quint32 r, int k) { return uchar(t.keyBytes(r, scratch)[k]); };
-
-    if (!options.caseInsensitive) {
-        auto cmp = [&](quint32 r) {
-            return std::memcmp(t.keyBytes(r, scratch), probe.constData(), size_t(plen));
-        };
-        const size_t lo = partitionPoint(t, 0, n, [&](quint32 r) { return cmp(r) < 0; });
-        const size_t hi = partitionPoint(t, lo, n, [&](quint32 r) { return cmp(r) <= 0; });
-        return lo < hi && visit(lo, hi);
-    }
-    // Case-blind: the keys that begin with one spelling stand together in the order, and the
-    // spellings sort as their bytes do. So the spellings are tried byte by byte, in ascending order,
-    // each within the range its prefix left; a spelling the tag does not hold ends in an empty range
-    // after one binary search, and the ranges are visited in the order's own sequence.
     auto spell = [&](auto& self, size_t lo, size_t hi, int k) -> bool {
         if (lo == hi) return false;
         if (k == plen) return visit(lo, hi);
         for (const uchar b : kFold.unfold[uchar(probe[k])]) {
+            if (!budget.take(2 * BinarySearchUnits)) return false;
             const size_t from = partitionPoint(t, lo, hi, [&](quint32 r) { return byteAt(r, k) < b; });
             const size_t to = partitionPoint(t, from, hi, [&](quint32 r) { return byteAt(r, k) <= b; });
-            if (self(self, from, to, k + 1)) return true;
+            if (self(self, from, to, k + 1) || budget.spent) return !budget.spent;
             lo = to;
         }
         return false;
     };
-    return spell(spell, 0, n, 0);
+    return spell(spell, 0, t.order.size(), 0);
+}
+
+// The range of positions of the folded keys' order that may hold a match of c (its text folded
+// already): those whose kept bytes begin as the text does.
+std::pair<size_t, size_t> foldedRange(const Tag& t, const FoldedKeys& f, const Condition& c,
+                                      LocateOptions options) {
+    const int w = t.parts[0].length;
+    if (c.text.size() > w) return {0, 0}; // longer than the field: no match possible
+    QByteArray probe = c.text;
+    if (!options.partialKey) probe = probe.leftJustified(w, ' ');
+    probe.truncate(f.len);
+    auto cmp = [&](quint32 r) { return std::memcmp(f.key(r), probe.constData(), size_t(probe.size())); };
+    const size_t lo = f.order.partitionPoint([&](quint32 r) { return cmp(r) < 0; });
+    const size_t hi = f.order.partitionPoint(lo, f.order.size(), [&](quint32 r) { return cmp(r) <= 0; });
+    return {lo, hi};
 }
 
 // The match that ranks first by better(a, b) ("a before b"), found through tag; stopAtFirst when
-// the tag's order already ranks them so (the first candidate that matches is the answer).
+// the tag's order already ranks them so (the first candidate that matches is the answer). Gives up
+// (budget.spent) once the budget is spent.
 template <class Better>
 quint32 bestThroughTag(Table::Impl& d, int tag, const std::vector<Condition>& conds, LocateOptions options,
-                       Better better, bool stopAtFirst) {
+                       Better better, bool stopAtFirst, Budget& budget) {
     d.buildTags(tag);
     Tag& t = d.tags[size_t(tag)];
     d.mergePending(t);
     d.completeOrder(t);
     d.cacheKeysIfWorthIt(t);
     quint32 found = 0;
-    forEachKeyRange(t, conds.front(), options, [&](size_t lo, size_t hi) {
-        const auto end = t.order.begin() + std::ptrdiff_t(hi);
-        for (auto it = t.order.begin() + std::ptrdiff_t(lo); it != end; ++it) {
+    // Looks at the records of [first, last) in turn, each a unit of spend; true when the search is
+    // over (or spent).
+    auto consider = [&](auto first, auto last, bool firstWins, Budget& spend) {
+        for (auto it = first; it != last; ++it) {
+            if (!spend.take(1)) return true;
             const quint32 r = *it;
             if (!d.passes(r) || !recordMatches(d, conds, options, r)) continue;
             if (found == 0 || better(r, found)) found = r;
-            if (stopAtFirst) return true;
+            if (firstWins) return true;
         }
         return false;
-    });
+    };
+    auto inOrder = [&](Budget& spend) {
+        return [&](size_t lo, size_t hi) {
+            return consider(t.order.begin() + std::ptrdiff_t(lo), t.order.begin() + std::ptrdiff_t(hi),
+                            stopAtFirst, spend);
+        };
+    };
+    const Condition& c = conds.front();
+    if (!options.caseInsensitive || t.type != 'C') {
+        exactKeyRange(t, c, options, inOrder(budget));
+        return found;
+    }
+    // Case-blind. The spellings of the text that the tag holds are tried first, in the tag's own
+    // order: with real names a few binary searches for each letter find them, and the tag's order
+    // ranks what they hold. Where the tag holds too many spellings for that, the folded keys hold
+    // every spelling in one range, and tell at once when there is none.
+    const size_t letters = options.partialKey ? size_t(c.text.size()) : size_t(t.parts[0].length);
+    const size_t given = std::min(letters * 8 * BinarySearchUnits + 1024, budget.left);
+    Budget tries{given};
+    eachSpellingRange(t, c, options, tries, inOrder(tries));
+    budget.take(given - tries.left);
+    if (!tries.spent) return found;
+    found = 0;
+    if (budget.spent) return 0;
+    const FoldedKeys& f = d.foldedKeys(t);
+    const auto [lo, hi] = foldedRange(t, f, c, options);
+    if (lo == hi || !budget.take(2 * BinarySearchUnits)) return 0;
+    // The folded order ranks by the folded text: every candidate is looked at and ranked.
+    consider(f.order.begin() + std::ptrdiff_t(lo), f.order.begin() + std::ptrdiff_t(hi), false, budget);
     return found;
 }
 
-// The first match of the current view, walked from its start.
-quint32 firstInViewByWalk(Table::Impl& d, const std::vector<Condition>& conds, LocateOptions options) {
+// The first match of the current view, walked on from position from (left where the walk stopped
+// when the budget is spent).
+quint32 firstInViewByWalk(Table::Impl& d, const std::vector<Condition>& conds, LocateOptions options,
+                          qint64& from, Budget& budget) {
     qint64 p;
-    for (qint64 from = 0; d.findForward(from, p); from = p + 1) {
+    for (; d.findForward(from, p); from = p + 1) {
+        if (!budget.take(1)) return 0;
         const quint32 r = d.recAt(p);
         if (recordMatches(d, conds, options, r)) return r;
     }
     return 0;
 }
 
+// The first match in the view, where the tag that narrows the search is not the view's order:
+// either every candidate of the tag is ranked by the view, or the view is walked from its start
+// to its first match. Few candidates make the first cheap, many the second (a match comes soon),
+// so they take turns with a budget that grows fourfold: the search costs a small multiple of the
+// cheaper one.
+quint32 firstInViewThroughOtherTag(Table::Impl& d, int tag, const std::vector<Condition>& conds,
+                                   LocateOptions options) {
+    qint64 from = 0;
+    for (size_t units = 1024;; units *= 4) {
+        Budget throughTag{units};
+        const quint32 r = bestThroughTag(
+            d, tag, conds, options, [&](quint32 a, quint32 b) { return d.viewLess(a, b); }, false,
+            throughTag);
+        if (!throughTag.spent) return r;
+        Budget walk{units};
+        const quint32 w = firstInViewByWalk(d, conds, options, from, walk);
+        if (!walk.spent) return w;
+    }
+}
+
 } // namespace
+
+void foldBytes(char* p, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+        p[i] = char(kFold.t[uchar(p[i])]);
+}
 
 bool Table::locate(const QStringList& fields, const QVariantList& values, LocateOptions options) {
     d->requireOpen();
@@ -274,12 +373,17 @@ bool Table::locate(const QStringList& fields, const QVariantList& values, Locate
     d->settle();
     d->ensureView();
     quint32 found = 0;
-    if (const int tag = servingTag(*d, conds.front()); tag >= 0)
+    if (const int tag = servingTag(*d, conds.front()); tag < 0) {
+        qint64 from = 0;
+        Budget all;
+        found = firstInViewByWalk(*d, conds, options, from, all);
+    } else if (tag == d->curTag) {
+        Budget all;
         found = bestThroughTag(
-            *d, tag, conds, options, [&](quint32 a, quint32 b) { return d->viewLess(a, b); },
-            tag == d->curTag);
-    else
-        found = firstInViewByWalk(*d, conds, options);
+            *d, tag, conds, options, [&](quint32 a, quint32 b) { return d->viewLess(a, b); }, true, all);
+    } else {
+        found = firstInViewThroughOtherTag(*d, tag, conds, options);
+    }
     if (found == 0) return false;
     d->eof = d->bof = false;
     d->placeOn(found);
@@ -295,7 +399,8 @@ Bookmark Table::firstRecordMatching(const QStringList& fields, const QVariantLis
     if (const int tag = servingTag(*d, conds.front()); tag >= 0) {
         // Equal numbers stand in record order in a numeric tag; text ranges may mix spellings.
         const bool recordOrder = d->tags[size_t(tag)].type == 'N';
-        return bestThroughTag(*d, tag, conds, options, std::less<quint32>(), recordOrder);
+        Budget all;
+        return bestThroughTag(*d, tag, conds, options, std::less<quint32>(), recordOrder, all);
     }
     for (quint32 r = 1; r <= d->count; ++r)
         if (d->passes(r) && recordMatches(*d, conds, options, r)) return r;

@@ -1,16 +1,25 @@
 #include "platform/table/order.h"
 
 #include <algorithm>
+#include <atomic>
 #include <stdexcept>
 
 namespace tbl {
 
-Order::Order(std::size_t maxChunk) : m_max(std::max<std::size_t>(maxChunk, 4)) {}
+namespace {
+quint64 nextGeneration() {
+    static std::atomic<quint64> last{0};
+    return ++last;
+}
+} // namespace
+
+Order::Order(std::size_t maxChunk)
+    : m_max(std::max<std::size_t>(maxChunk, 4)), m_generation(nextGeneration()) {}
 
 Order::Order(const Order& other)
-    : m_max(other.m_max), m_size(other.m_size), m_chunks(other.m_chunks), m_starts(other.m_starts),
-      m_ids(other.m_ids), m_index(other.m_index), m_freeIds(other.m_freeIds), m_mapped(other.m_mapped),
-      m_where(other.m_where) {}
+    : m_max(other.m_max), m_generation(other.m_generation), m_size(other.m_size), m_chunks(other.m_chunks),
+      m_starts(other.m_starts), m_ids(other.m_ids), m_index(other.m_index), m_freeIds(other.m_freeIds),
+      m_mapped(other.m_mapped), m_where(other.m_where) {}
 
 Order& Order::operator=(const Order& other) {
     if (this != &other) *this = Order(other);
@@ -18,6 +27,7 @@ Order& Order::operator=(const Order& other) {
 }
 
 void Order::clear() {
+    m_generation = nextGeneration();
     m_size = 0;
     m_chunks.clear();
     m_starts.assign(1, 0);

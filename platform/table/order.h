@@ -40,6 +40,10 @@ public:
     std::size_t size() const { return m_size; }
     bool empty() const { return m_size == 0; }
     std::size_t maxChunk() const { return m_max; }
+    // Changes when the order is made anew (assign, clear), never with a single change: what is
+    // kept in step with the order's changes (a tag's folded keys) knows by it that it missed one.
+    // Unique over the process; a copy has its original's.
+    quint64 generation() const { return m_generation; }
 
     // The record at pos (pos < size()).
     quint32 operator[](std::size_t pos) const {
@@ -209,6 +213,7 @@ private:
     void mapChunk(std::size_t c) const;
 
     std::size_t m_max;
+    quint64 m_generation;
     std::size_t m_size = 0;
     std::vector<std::vector<quint32>> m_chunks;
     std::vector<quint32> m_starts{0}; // one more than chunks: the last is m_size

@@ -163,6 +163,7 @@ void Table::Impl::updateIndexesAfterPost(quint32 r, bool inserted, const IndexPl
                 else
                     t.ckeys.insert(t.ckeys.end(), key, key + t.keyLen);
             }
+            keepFolded(t, r, true);
             mdxDirty = true;
             if (intoTagView && int(i) == curTag) {
                 completeOrder(t);
@@ -188,6 +189,7 @@ void Table::Impl::updateIndexesAfterPost(quint32 r, bool inserted, const IndexPl
             else
                 std::memcpy(t.ckeys.data() + size_t(r - 1) * size_t(t.keyLen), key, size_t(t.keyLen));
         }
+        keepFolded(t, r, false);
         if (op == IndexPlan::Pending) continue; // not in order yet: the new key is all it needs
         const size_t o = size_t(op);
         size_t np = o;
@@ -273,6 +275,18 @@ void Table::Impl::checkInvariants() {
         if (!t.hasKeys) continue; // comparing would read the records, and count as reads
         for (size_t k = 1; k < t.order.size(); ++k)
             must(t.less(t.order[k - 1], t.order[k]), "a tag's order is not sorted");
+        const FoldedKeys* f = t.folded.get();
+        if (!f || f->generation != t.order.generation() || f->records != count)
+            continue; // made anew when wanted
+        must(f->order.consistent() && f->order.size() == count, "a tag's folded order is damaged");
+        for (size_t k = 1; k < f->order.size(); ++k)
+            must(f->less(f->order[k - 1], f->order[k]), "a tag's folded order is not sorted");
+        char folded[MaxCharKey + 8];
+        for (quint32 r = 1; r <= count; ++r) {
+            std::memcpy(folded, t.ckey(r), size_t(f->len));
+            foldBytes(folded, size_t(f->len));
+            must(std::memcmp(folded, f->key(r), size_t(f->len)) == 0, "a folded key is not its record's");
+        }
     }
     if (viewValid && !storedView() && !viewIsTag) {
         must(view.consistent(), "the view's order is damaged");

@@ -52,6 +52,32 @@ struct KeyPart {
     int length;
 };
 
+// The first field of a character tag's key, folded to one letter case (see foldBytes), in an
+// order of its own: folded bytes, then record number. A case-blind search finds every spelling of
+// its text in one range of it, however many letter-case spellings the tag holds. Made by the
+// first case-blind search through the tag and kept in step by every post after; made again when
+// the tag's order was made anew (its generation changed) or records came that no post brought.
+struct FoldedKeys {
+    // Only so many bytes of a field are kept: a search narrows by them and looks at the records of
+    // the range anyway, and names differ within them.
+    static constexpr int MaxLen = 24;
+    int len = 0;            // the field's width, at most MaxLen
+    quint32 records = 0;    // it holds the records 1..records
+    quint64 generation = 0; // the tag order's when it was made
+    std::vector<char> keys; // by record number - 1, len bytes each
+    Order order;
+
+    const char* key(quint32 r) const { return keys.data() + size_t(r - 1) * size_t(len); }
+    char* key(quint32 r) { return keys.data() + size_t(r - 1) * size_t(len); }
+    bool less(quint32 a, quint32 b) const {
+        const int c = std::memcmp(key(a), key(b), size_t(len));
+        return c < 0 || (c == 0 && a < b);
+    }
+};
+
+// Windows-1252 folded to one letter case in place, as the case-blind searches compare.
+void foldBytes(char* p, size_t n);
+
 struct Tag {
     const Table::Impl* owner = nullptr; // the records, for keys that are not cached
     QString name;
@@ -94,6 +120,7 @@ struct Tag {
     // Keys read from the records so far: once they add up to a pass over the table, the keys are
     // cached (see cacheKeysIfWorthIt), so that many lookups cost at most twice the cheapest way.
     mutable quint64 keysRead = 0;
+    std::unique_ptr<FoldedKeys> folded; // a character tag's, once a case-blind search wanted it
 
     quint32 orderSize() const { return reader ? total : quint32(order.size()); }
     bool isPending(quint32 r) const { return std::binary_search(pending.begin(), pending.end(), r); }
@@ -195,6 +222,11 @@ public:
     }
     bool orderMatches(const Tag& t, const std::vector<quint32>& o) const;
     bool orderMatches(const Tag& t, const Order& o) const;
+    // The tag's folded keys, made (again) when missing or out of step (locate.cpp).
+    FoldedKeys& foldedKeys(Tag& t);
+    // Keeps t's folded keys, if any, in step with record r just written (appended, or its key
+    // changed); drops them when they missed something.
+    void keepFolded(Tag& t, quint32 r, bool inserted);
     void writeMdx(const mdx::Stamp* stamp = nullptr);
     // The key bytes of record r as an .MDX leaf holds them (keyLen bytes, in scratch or cached).
     static const char* leafKey(const Tag& t, quint32 r, char* scratch);

@@ -1624,6 +1624,76 @@ TEST_F(TableTest, SearchesThroughTagsFindWhatAWalkFinds) {
     }
 }
 
+// Many letter-case spellings of a few prefixes, more records than a search looks at before it tries
+// another way, and posts between the searches (new names, appends, deletions): every case-blind
+// search still finds the first match of the view, through the current index and through another.
+TEST_F(TableTest, CaseBlindSearchesStayRightThroughPostsAndManySpellings) {
+    Table t;
+    t.setFileName(dbf);
+    t.open(OpenMode::Exclusive);
+    QRandomGenerator rng(815);
+    auto spelling = [&](const QString& s) {
+        QString w;
+        for (const QChar ch : s)
+            w += rng.bounded(2) ? ch.toUpper() : ch;
+        return w;
+    };
+    const QStringList stems = {"müller", "muster", "ab"};
+    auto name = [&] {
+        return spelling(stems[int(rng.bounded(qsizetype(stems.size())))] + QString::number(rng.bounded(50)));
+    };
+    for (int i = 0; i < 3000; ++i)
+        add(t, {name(), spelling("eva"), i % 4 ? "A" : "B", name(), "", double(i), 0});
+    // Names that fill the field and part only in its last letter.
+    for (const char* n : {"Abcdefghijklmnopqrstuvwxz", "ABCDEFGHIJKLMNOPQRSTUVWXy"})
+        add(t, {n, "Eva", "B", n, "", 0, 0});
+    const QStringList probes = {"MÜ",   "mÜlLeR", "müller7", "MUSTER4", "a",
+                                "ab12", "abx",    "MÜLLERX", "z",       "abcdefghijklmnopqrstuvwxy"};
+    auto check = [&](const char* when) {
+        for (const char* index : {"NAME", "LISTNAME", ""}) {
+            for (const bool filtered : {false, true}) {
+                t.setIndexName(index);
+                t.setFilter("KATEGORIE = 'B'");
+                t.setFiltered(filtered);
+                const std::vector<Bookmark> view = t.visibleRecords();
+                for (const char* field : {"NAME", "VEREIN"}) {
+                    const int f = t.fieldIndex(field);
+                    for (const QString& probe : probes) {
+                        Bookmark expected = 0;
+                        for (const Bookmark b : view)
+                            if (t.recordValue(b, f).toString().toLower().startsWith(probe.toLower())) {
+                                expected = b;
+                                break;
+                            }
+                        const bool found =
+                            t.locate({field}, {probe}, {.caseInsensitive = true, .partialKey = true});
+                        ASSERT_EQ(found ? t.bookmark() : 0, expected)
+                            << when << ", index " << index << (filtered ? " filtered, " : ", ") << field
+                            << " '" << probe.toStdString() << "'";
+                    }
+                }
+            }
+        }
+    };
+    check("made");
+    t.setFiltered(false);
+    t.setIndexName("NAME");
+    for (int i = 0; i < 300; ++i) {
+        t.gotoBookmark(1 + rng.bounded(3002));
+        t.edit();
+        t.field("NAME").setAsString(i % 3 ? name() : QStringLiteral("Zz"));
+        t.field("VEREIN").setAsString(name());
+        t.post();
+    }
+    for (int i = 0; i < 100; ++i)
+        add(t, {name(), "Eva", "B", name(), "", 0, 0});
+    for (int i = 0; i < 50; ++i) {
+        t.gotoBookmark(1 + rng.bounded(3100));
+        t.deleteRecord();
+    }
+    check("after posts");
+}
+
 // --- processes --------------------------------------------------------------------------------
 
 // Runs fn in a child process and returns its exit code.
