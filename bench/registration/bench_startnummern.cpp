@@ -156,6 +156,24 @@ void BM_BlankerLauf_OhneSchluessel(benchmark::State& state) {
         });
 }
 
+// The same walk in LISTNAME order, as a numbering walks: every record read and written lies on a
+// page of its own, as far from the last as the order puts it. The floor of the numberings and the
+// resets that walk an index, apart from moving the record in an order.
+void BM_BlankerLauf_OhneSchluessel_Namensfolge(benchmark::State& state) {
+    wachstum::jeFrisch(
+        state, vorlagen(int(state.range(0))).mit.path(), true, [](TDM&) {},
+        [&](TDM& dm) {
+            tbl::Table& t = *dm.TableTeilnehmer;
+            t.setFiltered(false);
+            t.setIndexName(QStringLiteral("LISTNAME"));
+            for (t.first(); !t.eof(); t.next()) {
+                t.edit();
+                dm.TableTeilnehmerBEZAHLT.setAsBoolean(false);
+                t.post();
+            }
+        });
+}
+
 void BM_DoppelteStartnummern(benchmark::State& state) {
     wachstum::jeFrisch(
         state, vorlagen(int(state.range(0))).mit.path(), false, [](TDM&) {},
@@ -182,6 +200,7 @@ int main(int argc, char** argv) {
         {"BM_NummernNachClub", BM_NummernNachClub},
         {"BM_DoppelteStartnummern", BM_DoppelteStartnummern},
         {"BM_BlankerLauf_OhneSchluessel", BM_BlankerLauf_OhneSchluessel},
+        {"BM_BlankerLauf_OhneSchluessel_Namensfolge", BM_BlankerLauf_OhneSchluessel_Namensfolge},
         {"BM_Ruecksetzen_StartnummernLoeschen",
          [](benchmark::State& s) { zuruecksetzenMessen(s, B::StartnummernLoeschen); }},
         {"BM_Ruecksetzen_TeilnehmerDeaktivieren",
