@@ -1694,6 +1694,158 @@ TEST_F(TableTest, CaseBlindSearchesStayRightThroughPostsAndManySpellings) {
     check("after posts");
 }
 
+// Random appends, key edits, deletions, index switches and the filter, with names that many
+// spellings in letter case share and that fill their fields (or part only beyond the 24th letter):
+// after every step each search, case-blind or not, partial or exact, finds what a walk of the view
+// finds, and firstRecordMatching the lowest visible record. Enough records that a search through
+// the spellings gives way to the folded keys, and one through another index to the walk.
+TEST_F(TableTest, SearchesMatchAWalkOfTheViewThroughRandomChanges) {
+    Table t;
+    t.setFileName(dbf);
+    t.open(OpenMode::Exclusive);
+    QRandomGenerator rng(2112);
+    const QStringList stems = {"abcabcabcabc", "müllermüller", "ÿvonßäöü", "élanÉlan", "šŒžŸ", "ab"};
+    auto pick = [&](const QStringList& l) { return l[int(rng.bounded(qsizetype(l.size())))]; };
+    auto spelling = [&](const QString& s) {
+        QString w;
+        for (const QChar ch : s)
+            w += rng.bounded(2) ? ch.toUpper() : ch.toLower();
+        return w;
+    };
+    // As the field keeps it: cut to its width, without trailing blanks.
+    auto stored = [](const QString& s, int width) {
+        QString v = s.left(width);
+        while (v.endsWith(QLatin1Char(' ')))
+            v.chop(1);
+        return v;
+    };
+    auto text = [&](int width) {
+        QString s = spelling(pick(stems));
+        switch (rng.bounded(4)) {
+        case 0: // the whole field, parting only in its last letter
+            while (s.size() < width)
+                s += spelling(pick(stems));
+            s = s.left(width - 1) + spelling(QString(QChar('a' + int(rng.bounded(3)))));
+            break;
+        case 1:
+            s += QString::number(rng.bounded(20));
+            break;
+        case 2: // parting only after the 24th letter
+            s = spelling(QString(24, QLatin1Char('a'))) + spelling(pick(stems));
+            break;
+        default:
+            break;
+        }
+        return stored(s, width);
+    };
+    struct Shadow {
+        QString name, verein, listname, kat;
+    };
+    std::vector<Shadow> rec{Shadow{}}; // by record number; 0 unused
+    Bookmark written = 0;              // the record written last
+    const struct {
+        const char* name;
+        int width;
+        QString Shadow::*value;
+    } fields[] = {
+        {"NAME", 25, &Shadow::name}, {"VEREIN", 25, &Shadow::verein}, {"LISTNAME", 50, &Shadow::listname}};
+    auto write = [&](Shadow& s) {
+        for (const auto& f : fields) {
+            s.*f.value = text(f.width);
+            t.field(f.name).setAsString(s.*f.value);
+        }
+        s.kat = rng.bounded(3) ? "A" : "B";
+        t.field("KATEGORIE").setAsString(s.kat);
+    };
+    auto append = [&] {
+        Shadow s;
+        t.append();
+        write(s);
+        t.post();
+        rec.push_back(s);
+        written = Bookmark(rec.size() - 1);
+    };
+    for (int i = 0; i < 3000; ++i)
+        append();
+    t.setFilter("KATEGORIE = 'B'");
+
+    auto check = [&](int step) {
+        const std::vector<Bookmark> view = t.visibleRecords();
+        for (const auto& f : fields) {
+            for (const LocateOptions options : {LocateOptions{true, true}, LocateOptions{true, false},
+                                                LocateOptions{false, true}, LocateOptions{false, false}}) {
+                // Half of the texts are those just written: the keys a copy kept out of step would miss.
+                const Bookmark from = rng.bounded(2) ? written : 1 + rng.bounded(quint32(rec.size() - 1));
+                const QString of = rec[from].*f.value;
+                QString probe = options.partialKey ? of.left(int(rng.bounded(of.size() + 1))) : of;
+                if (options.caseInsensitive) probe = spelling(probe);
+                if (rng.bounded(8) == 0) probe += spelling("x");
+                auto fold = [&](const QString& s) { return options.caseInsensitive ? s.toLower() : s; };
+                auto matches = [&](Bookmark b) {
+                    const QString v = fold(rec[b].*f.value);
+                    return options.partialKey ? v.startsWith(fold(probe)) : v == stored(fold(probe), 1000);
+                };
+                Bookmark first = 0, lowest = 0;
+                for (const Bookmark b : view) {
+                    if (!matches(b)) continue;
+                    if (!first) first = b;
+                    if (!lowest || b < lowest) lowest = b;
+                }
+                const std::string what =
+                    "step " + std::to_string(step) + ", index " + t.indexName().toStdString() +
+                    (t.filtered() ? " filtered, " : ", ") + f.name + " '" + probe.toStdString() + "'" +
+                    (options.caseInsensitive ? " blind" : "") + (options.partialKey ? " partial" : " exact");
+                ASSERT_EQ(t.firstRecordMatching({f.name}, {probe}, options), lowest) << what;
+                const bool found = t.locate({f.name}, {probe}, options);
+                ASSERT_EQ(found ? t.bookmark() : 0, first) << what;
+            }
+        }
+    };
+    enum Op { Append, Edit, Delete, Index, Filter, Reopen };
+    const Op ops[] = {Append, Edit, Edit, Edit, Delete, Index, Filter, Reopen};
+    for (int step = 0; step < 150; ++step) {
+        const Op op = ops[rng.bounded(quint32(std::size(ops)))];
+        switch (op) {
+        case Append:
+            append();
+            break;
+        case Edit:
+        case Delete: {
+            const std::vector<Bookmark> view = t.visibleRecords();
+            if (view.empty()) break;
+            const Bookmark b = view[rng.bounded(quint32(view.size()))];
+            t.gotoBookmark(b);
+            if (op == Delete) {
+                t.deleteRecord();
+                break;
+            }
+            t.edit();
+            write(rec[b]);
+            written = b;
+            t.post();
+            break;
+        }
+        case Index:
+            t.setIndexName(pick({"", "NAME", "VEREIN", "LISTNAME", "STARTNUM"}));
+            break;
+        case Filter:
+            t.setFiltered(!t.filtered());
+            break;
+        case Reopen: { // the orders read from the index file again (trusted or not), the copy gone
+            const QString index = t.indexName();
+            const bool filtered = t.filtered();
+            t.close();
+            t.open(rng.bounded(2) ? OpenMode::Exclusive : OpenMode::Shared);
+            t.setIndexName(index);
+            t.setFilter("KATEGORIE = 'B'");
+            t.setFiltered(filtered);
+            break;
+        }
+        }
+        ASSERT_NO_FATAL_FAILURE(check(step));
+    }
+}
+
 // --- processes --------------------------------------------------------------------------------
 
 // Runs fn in a child process and returns its exit code.
