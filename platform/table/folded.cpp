@@ -6,8 +6,7 @@
 namespace tbl {
 
 FoldedKeys& Table::Impl::foldedKeys(Tag& t) {
-    if (t.folded && t.folded->generation == t.order.generation() && t.folded->records == count)
-        return *t.folded;
+    if (foldedKeysReady(t)) return *t.folded;
     t.folded.reset(); // what it held goes before the new copy is made
     auto f = std::make_unique<FoldedKeys>();
     f->len = std::min(t.parts[0].length, FoldedKeys::MaxLen);

@@ -318,6 +318,9 @@ quint32 bestThroughTag(Table::Impl& d, int tag, const std::vector<Condition>& co
     budget.take(given - tries.left);
     if (!tries.spent) return found;
     found = 0;
+    // Making the folded keys is a pass over the records: a search with less budget left gives way
+    // (to the walk of the view it takes turns with) before it pays for that.
+    if (!d.foldedKeysReady(t) && !budget.take(d.count)) return 0;
     if (budget.spent) return 0;
     const FoldedKeys& f = d.foldedKeys(t);
     const auto [lo, hi] = foldedRange(t, f, c, options);

@@ -224,6 +224,9 @@ public:
     bool orderMatches(const Tag& t, const Order& o) const;
     // The tag's folded keys, made (again) when missing or out of step (locate.cpp).
     FoldedKeys& foldedKeys(Tag& t);
+    bool foldedKeysReady(const Tag& t) const {
+        return t.folded && t.folded->generation == t.order.generation() && t.folded->records == count;
+    }
     // Keeps t's folded keys, if any, in step with record r just written (appended, or its key
     // changed); drops them when they missed something.
     void keepFolded(Tag& t, quint32 r, bool inserted);
