@@ -15,6 +15,7 @@
 #include <QHash>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -481,7 +482,19 @@ Berechnung LaufzeitenBerechnen(TDM& dm, const QString& keineZeit, const QString&
     const int iName = t.fieldIndex(QStringLiteral("LISTNAME"));
 
     // The order is taken once: a post changes LAUFWERT, which may be the current order's key.
-    // The walk leaves the current participant where it was.
+    // The walk leaves the current participant where it was. It reads in the view's order (the
+    // problems are listed so) and writes afterwards in the file's order: every record is posted,
+    // and on disk, before the next, but the writes go from one page to the next instead of jumping
+    // across the file. What a record gets is kept small (its kind of text and the time) and the
+    // text made again when it is written.
+    enum class Text : quint8 { Leer, Laufzeit, KeineZeit, Aufgegeben };
+    struct Aenderung {
+        tbl::Bookmark b;
+        Text text;
+        qint64 differenz;
+        double laufwert;
+    };
+    std::vector<Aenderung> aenderungen;
     tbl::CursorGuard guard(t);
     const std::vector<tbl::Bookmark> saetze = t.visibleRecords();
     for (const tbl::Bookmark b : saetze) {
@@ -491,6 +504,8 @@ Berechnung LaufzeitenBerechnen(TDM& dm, const QString& keineZeit, const QString&
         const QString eigenerStart = t.recordValue(b, iStart).toString();
 
         QString laufzeit;
+        Text art = Text::Leer;
+        qint64 differenz = 0;
         double laufwert = records::LaufwertFehlt;
         auto problem = [&](const QString& was) {
             teilnehmerProbleme.append(QStringLiteral("Startnummer %1 (%2): %3")
@@ -516,26 +531,46 @@ Berechnung LaufzeitenBerechnen(TDM& dm, const QString& keineZeit, const QString&
             }
             if (startMs >= 0) {
                 try {
-                    qint64 differenz = zeit::MillisekundenAusText(ziel) - startMs;
+                    differenz = zeit::MillisekundenAusText(ziel) - startMs;
                     if (differenz < 0) differenz += MsProTag; // the finish lies after midnight
                     laufzeit = LaufzeitText(differenz);
                     laufwert = zeit::TagesBruchteil(differenz);
+                    art = Text::Laufzeit;
                 } catch (const zeit::KonvertierungsFehler&) {
                     problem(QStringLiteral("Zielzeit '%1' ist keine gültige Uhrzeit").arg(ziel));
                 }
             }
         } else {
-            laufzeit = vorhanden(eigenerStart) ? aufgegeben : keineZeit;
+            art = vorhanden(eigenerStart) ? Text::Aufgegeben : Text::KeineZeit;
+            laufzeit = art == Text::Aufgegeben ? aufgegeben : keineZeit;
         }
 
         const QVariant wertBisher = t.recordValue(b, iWert);
         const bool gleich = t.recordValue(b, iLauf).toString() == laufzeit && wertBisher.isValid() &&
                             std::fabs(wertBisher.toDouble() - laufwert) < 1e-12;
         if (gleich) continue;
-        t.gotoBookmark(b);
+        aenderungen.push_back({b, art, differenz, laufwert});
+    }
+    std::sort(aenderungen.begin(), aenderungen.end(),
+              [](const Aenderung& a, const Aenderung& b) { return a.b < b.b; });
+    for (const Aenderung& a : aenderungen) {
+        t.gotoBookmark(a.b);
         tbl::EditGuard satz(t);
-        dm.TableTeilnehmerLAUFZEIT.setAsString(laufzeit);
-        dm.TableTeilnehmerLAUFWERT.setAsFloat(laufwert);
+        switch (a.text) {
+        case Text::Leer:
+            dm.TableTeilnehmerLAUFZEIT.setAsString(QString());
+            break;
+        case Text::Laufzeit:
+            dm.TableTeilnehmerLAUFZEIT.setAsString(LaufzeitText(a.differenz));
+            break;
+        case Text::KeineZeit:
+            dm.TableTeilnehmerLAUFZEIT.setAsString(keineZeit);
+            break;
+        case Text::Aufgegeben:
+            dm.TableTeilnehmerLAUFZEIT.setAsString(aufgegeben);
+            break;
+        }
+        dm.TableTeilnehmerLAUFWERT.setAsFloat(a.laufwert);
         satz.commit();
         ++ergebnis.geschrieben;
     }
