@@ -9,7 +9,6 @@
 #include <QHash>
 
 #include <algorithm>
-
 #include <climits>
 #include <cmath>
 #include <optional>
