@@ -8,7 +8,6 @@
 
 #include <QHash>
 
-#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <optional>
@@ -68,16 +67,9 @@ Zuteilung zuteilen(TDM& dm, Folge folge) {
     const int fNummer = dm.TableTeilnehmerSTARTNUM.index();
     const int fKategorie = dm.TableTeilnehmerKATEGORIE.index();
 
-    // Read pass: the highest number, how many participants each category numbers, and who they
-    // are, in the chosen order.
+    // Read pass: the highest number, and how many participants each category numbers.
     Zuteilung z;
     std::vector<int> proKategorie(size_t(kategorien.anzahl()), 0);
-    struct Kandidat {
-        tbl::Bookmark b;
-        int kategorie;
-        qint64 nummer = 0;
-    };
-    std::vector<Kandidat> kandidaten;
     for (const tbl::Bookmark b : t.visibleRecords()) {
         const qint64 nummer = ganzeZahl(t.recordValue(b, fNummer));
         if (nummer > z.hoechste) z.hoechste = nummer;
@@ -85,10 +77,9 @@ Zuteilung zuteilen(TDM& dm, Folge folge) {
         const int k = kategorien.gewaehlt(t.recordValue(b, fKategorie).toString());
         if (k >= 0) {
             ++proKategorie[size_t(k)];
-            kandidaten.push_back({b, k});
+            ++z.anzahl;
         }
     }
-    z.anzahl = int(kandidaten.size());
     if (z.anzahl == 0) {
         t.first();
         return z;
@@ -109,20 +100,16 @@ Zuteilung zuteilen(TDM& dm, Folge folge) {
             zaehler += proKategorie[k];
         }
     }
-    for (Kandidat& c : kandidaten)
-        c.nummer = folge == Folge::Club ? ++zaehler : naechste[size_t(c.kategorie)]++;
 
-    // Writing pass, in the file's order: every record is posted, and on disk, before the next, as
-    // in the walk, but the writes go from one page to the next instead of jumping across the file
-    // (at a million participants that halves the time). STARTNUM is no part of the VEREIN or
-    // LISTNAME key, so the order stays put.
-    std::sort(kandidaten.begin(), kandidaten.end(),
-              [](const Kandidat& a, const Kandidat& b) { return a.b < b.b; });
+    // Writing walk. STARTNUM is no part of the VEREIN or LISTNAME key, so the order stays put.
     tbl::Field nummer = dm.TableTeilnehmerSTARTNUM;
-    for (const Kandidat& c : kandidaten) {
-        t.gotoBookmark(c.b);
+    for (t.first(); !t.eof(); t.next()) {
+        if (ganzeZahl(nummer.value()) != 0) continue;
+        const int k = kategorien.gewaehlt(dm.TableTeilnehmerKATEGORIE.asString());
+        if (k < 0) continue;
+        const qint64 neu = folge == Folge::Club ? ++zaehler : naechste[size_t(k)]++;
         tbl::EditGuard satz(t); // a refused number must not be saved by the next move
-        nummer.setAsInteger(c.nummer);
+        nummer.setAsInteger(neu);
         satz.commit();
     }
     t.first();
