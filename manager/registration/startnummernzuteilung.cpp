@@ -8,6 +8,7 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <optional>
@@ -67,9 +68,16 @@ Zuteilung zuteilen(TDM& dm, Folge folge) {
     const int fNummer = dm.TableTeilnehmerSTARTNUM.index();
     const int fKategorie = dm.TableTeilnehmerKATEGORIE.index();
 
-    // Read pass: the highest number, and how many participants each category numbers.
+    // Read pass: the highest number, how many participants each category numbers, and who they
+    // are, in the chosen order.
     Zuteilung z;
     std::vector<int> proKategorie(size_t(kategorien.anzahl()), 0);
+    struct Kandidat {
+        tbl::Bookmark b;
+        int kategorie;
+        qint64 nummer = 0;
+    };
+    std::vector<Kandidat> kandidaten;
     for (const tbl::Bookmark b : t.visibleRecords()) {
         const qint64 nummer = ganzeZahl(t.recordValue(b, fNummer));
         if (nummer > z.hoechste) z.hoechste = nummer;
@@ -77,9 +85,10 @@ Zuteilung zuteilen(TDM& dm, Folge folge) {
         const int k = kategorien.gewaehlt(t.recordValue(b, fKategorie).toString());
         if (k >= 0) {
             ++proKategorie[size_t(k)];
-            ++z.anzahl;
+            kandidaten.push_back({b, k});
         }
     }
+    z.anzahl = int(kandidaten.size());
     if (z.anzahl == 0) {
         t.first();
         return z;
@@ -100,16 +109,20 @@ Zuteilung zuteilen(TDM& dm, Folge folge) {
             zaehler += proKategorie[k];
         }
     }
+    for (Kandidat& c : kandidaten)
+        c.nummer = folge == Folge::Club ? ++zaehler : naechste[size_t(c.kategorie)]++;
 
-    // Writing walk. STARTNUM is no part of the VEREIN or LISTNAME key, so the order stays put.
+    // Writing pass, in the order of the numbers: category by category, or club by club. When a
+    // save fails, the numbers given so far are the first of the sequence, without a gap that a
+    // later run would never fill. STARTNUM is no part of the VEREIN or LISTNAME key, so the order
+    // stays put.
+    std::sort(kandidaten.begin(), kandidaten.end(),
+              [](const Kandidat& a, const Kandidat& b) { return a.nummer < b.nummer; });
     tbl::Field nummer = dm.TableTeilnehmerSTARTNUM;
-    for (t.first(); !t.eof(); t.next()) {
-        if (ganzeZahl(nummer.value()) != 0) continue;
-        const int k = kategorien.gewaehlt(dm.TableTeilnehmerKATEGORIE.asString());
-        if (k < 0) continue;
-        const qint64 neu = folge == Folge::Club ? ++zaehler : naechste[size_t(k)]++;
+    for (const Kandidat& c : kandidaten) {
+        t.gotoBookmark(c.b);
         tbl::EditGuard satz(t); // a refused number must not be saved by the next move
-        nummer.setAsInteger(neu);
+        nummer.setAsInteger(c.nummer);
         satz.commit();
     }
     t.first();

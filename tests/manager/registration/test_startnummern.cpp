@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 
+#include <cerrno>
 #include <deque>
 
 using namespace regtest;
@@ -216,6 +217,30 @@ TEST_F(ZuteilungTest, ZaehlerUeberlaufGibtKeineNummer) {
     t.post();
     EXPECT_THROW(startnummern::zuteilen(*m_dm, Folge::Club), plat::Fehler);
     EXPECT_EQ(nummern()[L("Otto X")], 0);
+}
+
+// A save that fails ends the run there; the numbers given before it are the first of the sequence,
+// in the walk's order, so that the next run goes on without a gap.
+TEST_F(ZuteilungTest, FehlgeschlagenesSpeichernLaesstDieErstenNummernOhneLuecke) {
+    tbl::Table& t = *m_dm->TableTeilnehmer;
+    int satzSchreiben = 0;
+    tbl::FileAccess io = tbl::FileAccess::system();
+    const auto echt = io.pwrite;
+    io.pwrite = [&](int fd, const void* buf, size_t n, off_t at) -> ssize_t {
+        // The header's date and count are a few bytes; a record is longer.
+        if (n > 16 && ++satzSchreiben == 2) {
+            errno = ENOSPC;
+            return -1;
+        }
+        return echt(fd, buf, n, at);
+    };
+    t.setFileAccess(io);
+    EXPECT_ANY_THROW(startnummern::zuteilen(*m_dm, Folge::Kategorie));
+    t.setFileAccess(tbl::FileAccess::system());
+    // Berg (58) was saved; Zahn (59) failed, and nobody after him was numbered.
+    EXPECT_EQ(nummern(), erwartet({{"Berg X", 58}}));
+    EXPECT_EQ(startnummern::zuteilen(*m_dm, Folge::Kategorie).hoechste, 58);
+    EXPECT_EQ(nummern(), erwartet({{"Berg X", 58}, {"Zahn X", 59}, {"Ast X", 60}, {"Otto X", 61}}));
 }
 
 // --- the command with its dialog and questions ----------------------------------------------------
