@@ -140,14 +140,18 @@ void BM_BlankerLauf(benchmark::State& state) {
     });
 }
 
-// The same walk writing one changed field outside the keys: the floor of the resets of the paid
-// flag, the fee and the ranking flag.
-void BM_BlankerLauf_OhneSchluessel(benchmark::State& state) {
+// The same walk writing one changed field outside the keys, in the order of index (none: record
+// order). In record order it is the floor of the resets of the paid flag, the fee and the ranking
+// flag; in LISTNAME order, as a numbering walks, every record read and written lies on a page as
+// far from the last as the order puts it: the floor of the numberings and the resets that walk an
+// index, apart from moving the record in an order.
+void blankerLaufOhneSchluessel(benchmark::State& state, const QString& index) {
     wachstum::jeFrisch(
         state, vorlagen(int(state.range(0))).mit.path(), true, [](TDM&) {},
         [&](TDM& dm) {
             tbl::Table& t = *dm.TableTeilnehmer;
             t.setFiltered(false);
+            t.setIndexName(index);
             for (t.first(); !t.eof(); t.next()) {
                 t.edit();
                 dm.TableTeilnehmerBEZAHLT.setAsBoolean(false);
@@ -156,22 +160,12 @@ void BM_BlankerLauf_OhneSchluessel(benchmark::State& state) {
         });
 }
 
-// The same walk in LISTNAME order, as a numbering walks: every record read and written lies on a
-// page of its own, as far from the last as the order puts it. The floor of the numberings and the
-// resets that walk an index, apart from moving the record in an order.
+void BM_BlankerLauf_OhneSchluessel(benchmark::State& state) {
+    blankerLaufOhneSchluessel(state, QString());
+}
+
 void BM_BlankerLauf_OhneSchluessel_Namensfolge(benchmark::State& state) {
-    wachstum::jeFrisch(
-        state, vorlagen(int(state.range(0))).mit.path(), true, [](TDM&) {},
-        [&](TDM& dm) {
-            tbl::Table& t = *dm.TableTeilnehmer;
-            t.setFiltered(false);
-            t.setIndexName(QStringLiteral("LISTNAME"));
-            for (t.first(); !t.eof(); t.next()) {
-                t.edit();
-                dm.TableTeilnehmerBEZAHLT.setAsBoolean(false);
-                t.post();
-            }
-        });
+    blankerLaufOhneSchluessel(state, QStringLiteral("LISTNAME"));
 }
 
 void BM_DoppelteStartnummern(benchmark::State& state) {
