@@ -5,6 +5,12 @@
 
 namespace tbl {
 
+void foldedKeyOf(const Tag& t, quint32 r, int len, char* out) {
+    char scratch[MaxCharKey + 8];
+    std::memcpy(out, t.keyBytes(r, scratch), size_t(len));
+    foldBytes(out, size_t(len));
+}
+
 FoldedKeys& Table::Impl::foldedKeys(Tag& t) {
     if (foldedKeysReady(t)) return *t.folded;
     t.folded.reset(); // what it held goes before the new copy is made
@@ -13,12 +19,8 @@ FoldedKeys& Table::Impl::foldedKeys(Tag& t) {
     f->records = count;
     f->generation = t.order.generation();
     f->keys.resize(size_t(count) * size_t(f->len));
-    char scratch[MaxCharKey + 8];
-    for (quint32 r = 1; r <= count; ++r) {
-        char* k = f->key(r);
-        std::memcpy(k, t.keyBytes(r, scratch), size_t(f->len));
-        foldBytes(k, size_t(f->len));
-    }
+    for (quint32 r = 1; r <= count; ++r)
+        foldedKeyOf(t, r, f->len, f->key(r));
     // The tag's own order is mostly the folded one already: names are written in one letter case
     // scheme, and only where two differ at the same place do the orders part. So its ascending runs
     // are merged, which costs one pass when they are few and O(n log n) at worst.
@@ -67,9 +69,7 @@ void Table::Impl::keepFolded(Tag& t, quint32 r, bool inserted) {
         return;
     }
     char k[MaxCharKey + 8];
-    char scratch[MaxCharKey + 8];
-    std::memcpy(k, t.keyBytes(r, scratch), size_t(f->len));
-    foldBytes(k, size_t(f->len));
+    foldedKeyOf(t, r, f->len, k);
     auto less = [f](quint32 a, quint32 b) { return f->less(a, b); };
     if (inserted) {
         f->keys.insert(f->keys.end(), k, k + f->len);

@@ -15,6 +15,7 @@
 #include "platform/table/table_impl.h"
 
 #include <array>
+#include <optional>
 
 namespace tbl {
 
@@ -205,6 +206,14 @@ template <class Below> size_t partitionPoint(const Tag& t, size_t lo, size_t hi,
     return t.order.partitionPoint(lo, hi, below);
 }
 
+// The bytes a character key's first field is compared with for c: its text, padded to the
+// field's width for an exact search; none when the text is longer than the field (no match).
+std::optional<QByteArray> keyProbe(const Tag& t, const Condition& c, LocateOptions options) {
+    const int w = t.parts[0].length;
+    if (c.text.size() > w) return std::nullopt;
+    return options.partialKey ? c.text : c.text.leftJustified(w, ' ');
+}
+
 // Calls visit(lo, hi) for the range of positions of t's (complete) order that holds the matches of
 // c, exactly as its bytes are (a number, or a text in its own letter case). Returns what visit did.
 template <class Visit>
@@ -215,13 +224,11 @@ bool exactKeyRange(const Tag& t, const Condition& c, LocateOptions options, Visi
         const size_t hi = partitionPoint(t, lo, n, [&](quint32 r) { return t.numKey(r) <= c.num; });
         return lo < hi && visit(lo, hi);
     }
-    const int w = t.parts[0].length;
-    if (c.text.size() > w) return false; // longer than the field: no match possible
-    QByteArray probe = c.text;
-    if (!options.partialKey) probe = probe.leftJustified(w, ' ');
+    const std::optional<QByteArray> probe = keyProbe(t, c, options);
+    if (!probe) return false;
     char scratch[MaxCharKey + 8];
     auto cmp = [&](quint32 r) {
-        return std::memcmp(t.keyBytes(r, scratch), probe.constData(), size_t(probe.size()));
+        return std::memcmp(t.keyBytes(r, scratch), probe->constData(), size_t(probe->size()));
     };
     const size_t lo = partitionPoint(t, 0, n, [&](quint32 r) { return cmp(r) < 0; });
     const size_t hi = partitionPoint(t, lo, n, [&](quint32 r) { return cmp(r) <= 0; });
@@ -235,17 +242,15 @@ bool exactKeyRange(const Tag& t, const Condition& c, LocateOptions options, Visi
 // returns true (then true) or the budget is spent.
 template <class Visit>
 bool eachSpellingRange(const Tag& t, const Condition& c, LocateOptions options, Budget& budget, Visit visit) {
-    const int w = t.parts[0].length;
-    if (c.text.size() > w) return false;
-    QByteArray probe = c.text;
-    if (!options.partialKey) probe = probe.leftJustified(w, ' ');
-    const int plen = int(probe.size());
+    const std::optional<QByteArray> probe = keyProbe(t, c, options);
+    if (!probe) return false;
+    const int plen = int(probe->size());
     char scratch[MaxCharKey + 8];
     auto byteAt = [&](quint32 r, int k) { return uchar(t.keyBytes(r, scratch)[k]); };
     auto spell = [&](auto& self, size_t lo, size_t hi, int k) -> bool {
         if (lo == hi) return false;
         if (k == plen) return visit(lo, hi);
-        for (const uchar b : kFold.unfold[uchar(probe[k])]) {
+        for (const uchar b : kFold.unfold[uchar((*probe)[k])]) {
             if (!budget.take(2 * BinarySearchUnits)) return false;
             const size_t from = partitionPoint(t, lo, hi, [&](quint32 r) { return byteAt(r, k) < b; });
             const size_t to = partitionPoint(t, from, hi, [&](quint32 r) { return byteAt(r, k) <= b; });
@@ -261,12 +266,10 @@ bool eachSpellingRange(const Tag& t, const Condition& c, LocateOptions options, 
 // already): those whose kept bytes begin as the text does.
 std::pair<size_t, size_t> foldedRange(const Tag& t, const FoldedKeys& f, const Condition& c,
                                       LocateOptions options) {
-    const int w = t.parts[0].length;
-    if (c.text.size() > w) return {0, 0}; // longer than the field: no match possible
-    QByteArray probe = c.text;
-    if (!options.partialKey) probe = probe.leftJustified(w, ' ');
-    probe.truncate(f.len);
-    auto cmp = [&](quint32 r) { return std::memcmp(f.key(r), probe.constData(), size_t(probe.size())); };
+    std::optional<QByteArray> probe = keyProbe(t, c, options);
+    if (!probe) return {0, 0};
+    probe->truncate(f.len);
+    auto cmp = [&](quint32 r) { return std::memcmp(f.key(r), probe->constData(), size_t(probe->size())); };
     const size_t lo = f.order.partitionPoint([&](quint32 r) { return cmp(r) < 0; });
     const size_t hi = f.order.partitionPoint(lo, f.order.size(), [&](quint32 r) { return cmp(r) <= 0; });
     return {lo, hi};
@@ -321,7 +324,6 @@ quint32 bestThroughTag(Table::Impl& d, int tag, const std::vector<Condition>& co
     // Making the folded keys is a pass over the records: a search with less budget left gives way
     // (to the walk of the view it takes turns with) before it pays for that.
     if (!d.foldedKeysReady(t) && !budget.take(d.count)) return 0;
-    if (budget.spent) return 0;
     const FoldedKeys& f = d.foldedKeys(t);
     const auto [lo, hi] = foldedRange(t, f, c, options);
     if (lo == hi || !budget.take(2 * BinarySearchUnits)) return 0;

@@ -283,8 +283,7 @@ void Table::Impl::checkInvariants() {
             must(f->less(f->order[k - 1], f->order[k]), "a tag's folded order is not sorted");
         char folded[MaxCharKey + 8];
         for (quint32 r = 1; r <= count; ++r) {
-            std::memcpy(folded, t.ckey(r), size_t(f->len));
-            foldBytes(folded, size_t(f->len));
+            foldedKeyOf(t, r, f->len, folded);
             must(std::memcmp(folded, f->key(r), size_t(f->len)) == 0, "a folded key is not its record's");
         }
     }

@@ -143,6 +143,8 @@ bool parseKeyExpression(const QString& expr, const Layout& layout, Tag& t, QStri
 void keyOf(const Tag& t, const char* data, char* out, double& num);
 // Sorts the order of a tag whose keys are all cached.
 void sortTag(Tag& t);
+// The folded key of record r as FoldedKeys holds it: the first len bytes of t's key, folded.
+void foldedKeyOf(const Tag& t, quint32 r, int len, char* out);
 
 // ------------------------------------------------------------------------------------------------
 class Table::Impl {
