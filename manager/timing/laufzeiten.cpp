@@ -494,6 +494,19 @@ Berechnung LaufzeitenBerechnen(TDM& dm, const QString& keineZeit, const QString&
         qint64 differenz;
         double laufwert;
     };
+    auto textVon = [&](Text art, qint64 differenz) {
+        switch (art) {
+        case Text::Laufzeit:
+            return LaufzeitText(differenz);
+        case Text::KeineZeit:
+            return keineZeit;
+        case Text::Aufgegeben:
+            return aufgegeben;
+        case Text::Leer:
+            break;
+        }
+        return QString();
+    };
     std::vector<Aenderung> aenderungen;
     tbl::CursorGuard guard(t);
     const std::vector<tbl::Bookmark> saetze = t.visibleRecords();
@@ -503,7 +516,6 @@ Berechnung LaufzeitenBerechnen(TDM& dm, const QString& keineZeit, const QString&
         const QString ziel = t.recordValue(b, iZiel).toString();
         const QString eigenerStart = t.recordValue(b, iStart).toString();
 
-        QString laufzeit;
         Text art = Text::Leer;
         qint64 differenz = 0;
         double laufwert = records::LaufwertFehlt;
@@ -533,7 +545,6 @@ Berechnung LaufzeitenBerechnen(TDM& dm, const QString& keineZeit, const QString&
                 try {
                     differenz = zeit::MillisekundenAusText(ziel) - startMs;
                     if (differenz < 0) differenz += MsProTag; // the finish lies after midnight
-                    laufzeit = LaufzeitText(differenz);
                     laufwert = zeit::TagesBruchteil(differenz);
                     art = Text::Laufzeit;
                 } catch (const zeit::KonvertierungsFehler&) {
@@ -542,12 +553,11 @@ Berechnung LaufzeitenBerechnen(TDM& dm, const QString& keineZeit, const QString&
             }
         } else {
             art = vorhanden(eigenerStart) ? Text::Aufgegeben : Text::KeineZeit;
-            laufzeit = art == Text::Aufgegeben ? aufgegeben : keineZeit;
         }
 
         const QVariant wertBisher = t.recordValue(b, iWert);
-        const bool gleich = t.recordValue(b, iLauf).toString() == laufzeit && wertBisher.isValid() &&
-                            std::fabs(wertBisher.toDouble() - laufwert) < 1e-12;
+        const bool gleich = t.recordValue(b, iLauf).toString() == textVon(art, differenz) &&
+                            wertBisher.isValid() && std::fabs(wertBisher.toDouble() - laufwert) < 1e-12;
         if (gleich) continue;
         aenderungen.push_back({b, art, differenz, laufwert});
     }
@@ -556,20 +566,7 @@ Berechnung LaufzeitenBerechnen(TDM& dm, const QString& keineZeit, const QString&
     for (const Aenderung& a : aenderungen) {
         t.gotoBookmark(a.b);
         tbl::EditGuard satz(t);
-        switch (a.text) {
-        case Text::Leer:
-            dm.TableTeilnehmerLAUFZEIT.setAsString(QString());
-            break;
-        case Text::Laufzeit:
-            dm.TableTeilnehmerLAUFZEIT.setAsString(LaufzeitText(a.differenz));
-            break;
-        case Text::KeineZeit:
-            dm.TableTeilnehmerLAUFZEIT.setAsString(keineZeit);
-            break;
-        case Text::Aufgegeben:
-            dm.TableTeilnehmerLAUFZEIT.setAsString(aufgegeben);
-            break;
-        }
+        dm.TableTeilnehmerLAUFZEIT.setAsString(textVon(a.text, a.differenz));
         dm.TableTeilnehmerLAUFWERT.setAsFloat(a.laufwert);
         satz.commit();
         ++ergebnis.geschrieben;
