@@ -114,17 +114,26 @@ void BM_Build(benchmark::State& state) {
     }
 }
 
+// The records 1..n in key order and the key of each by record number, of a shuffled table.
+struct GeschuettelteSchluessel {
+    std::vector<quint32> recs;
+    std::vector<double> keys;
+    GeschuettelteSchluessel(size_t n, std::mt19937& rng) : recs(aufsteigend(n)), keys(n + 1) {
+        std::shuffle(recs.begin(), recs.end(), rng);
+        for (size_t i = 0; i < n; ++i)
+            keys[recs[i]] = double(i);
+    }
+};
+
 // A search by key, as locate and the tag searches do: the order holds the records in key order,
 // the keys lie by record number (a shuffled table). Through the order's iterators with
 // std::lower_bound, and through the order's own partitionPoint.
 void BM_SearchByKey(benchmark::State& state) {
     const size_t n = size_t(state.range(0));
     std::mt19937 rng(5);
-    std::vector<quint32> recs = aufsteigend(n);
-    std::shuffle(recs.begin(), recs.end(), rng);
-    std::vector<double> keys(n + 1);
-    for (size_t i = 0; i < n; ++i)
-        keys[recs[i]] = double(i);
+    GeschuettelteSchluessel g(n, rng);
+    const std::vector<quint32>& recs = g.recs;
+    const std::vector<double>& keys = g.keys;
     const auto vorKey = [&](quint32 r, double k) { return keys[r] < k; };
     if (state.range(1) == 0) {
         for (auto _ : state)
@@ -140,11 +149,9 @@ void BM_SearchByKey(benchmark::State& state) {
 void BM_PartitionPoint(benchmark::State& state) {
     const size_t n = size_t(state.range(0));
     std::mt19937 rng(5);
-    std::vector<quint32> recs = aufsteigend(n);
-    std::shuffle(recs.begin(), recs.end(), rng);
-    std::vector<double> keys(n + 1);
-    for (size_t i = 0; i < n; ++i)
-        keys[recs[i]] = double(i);
+    GeschuettelteSchluessel g(n, rng);
+    const std::vector<quint32>& recs = g.recs;
+    const std::vector<double>& keys = g.keys;
     tbl::Order o(state.range(1) == 0 ? 2048 : size_t(state.range(1)));
     o.assign(recs);
     for (auto _ : state) {
