@@ -317,7 +317,7 @@ void Table::Impl::mergePending(Tag& t) {
     std::sort(t.pending.begin(), t.pending.end(), lessFn);
     std::vector<quint32> merged(t.order.size() + t.pending.size());
     std::merge(t.order.begin(), t.order.end(), t.pending.begin(), t.pending.end(), merged.begin(), lessFn);
-    const bool foldedInStep = t.folded && t.folded->generation == t.order.generation();
+    const bool foldedInStep = foldedKeysReady(t);
     t.order.assign(merged);
     // The folded keys took these records when they were posted: the merge leaves them right.
     if (foldedInStep) t.folded->generation = t.order.generation();
