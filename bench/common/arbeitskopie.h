@@ -58,6 +58,28 @@ private:
     std::unique_ptr<TDM> m_dm;
 };
 
+// With QUORVEL_PERF_STEUERUNG naming the control FIFO of `perf record --control=fifo:… -D -1`,
+// perf samples the measured part alone (the tables made and copied outside it would swamp it):
+//   mkfifo /tmp/ctl && QUORVEL_PERF_STEUERUNG=/tmp/ctl perf record --control=fifo:/tmp/ctl -D -1 -g …
+class PerfSteuerung {
+public:
+    PerfSteuerung() {
+        const QByteArray pfad = qgetenv("QUORVEL_PERF_STEUERUNG");
+        if (!pfad.isEmpty()) {
+            m_fifo.setFileName(QString::fromLocal8Bit(pfad));
+            (void)m_fifo.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+        }
+    }
+    void an() { senden("enable\n"); }
+    void aus() { senden("disable\n"); }
+
+private:
+    void senden(const char* befehl) {
+        if (m_fifo.isOpen()) m_fifo.write(befehl);
+    }
+    QFile m_fifo;
+};
+
 // Runs `befehl` once per iteration on a fresh working copy of `quelle`; `vorher` (on the copy,
 // unmeasured) brings it to the state the command starts from. Making, opening and closing the copy
 // are no part of the time; the peak memory is that of the measured part.
@@ -65,6 +87,7 @@ template <class V, class F>
 void jeFrisch(benchmark::State& state, const QString& quelle, bool warm, V vorher, F befehl) {
     std::unique_ptr<Arbeitskopie> a;
     qint64 spitzeKb = 0;
+    PerfSteuerung perf;
     for (auto _ : state) {
         state.PauseTiming();
         a.reset();
@@ -72,7 +95,9 @@ void jeFrisch(benchmark::State& state, const QString& quelle, bool warm, V vorhe
         vorher(a->dm());
         Spitze::zuruecksetzen();
         state.ResumeTiming();
+        perf.an();
         befehl(a->dm());
+        perf.aus();
         state.PauseTiming();
         spitzeKb = std::max(spitzeKb, statusKb("VmHWM:"));
         state.ResumeTiming();

@@ -19,10 +19,15 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <random>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -168,6 +173,62 @@ void BM_BlankerLauf_OhneSchluessel_Namensfolge(benchmark::State& state) {
     blankerLaufOhneSchluessel(state, QStringLiteral("LISTNAME"));
 }
 
+// The floor below the engine: the same writes as the walk above (each record read from the mapped
+// file and written back in place with one pwrite, in the order the walk meets them), made on the
+// .DBF of the working copy with plain system calls and no table at all. Its growth from 100k to 1M
+// is the file system's and the memory's; what a command grows beyond it is the engine's.
+void bodenOhneTabelle(benchmark::State& state, const QString& index) {
+    std::vector<tbl::Bookmark> folge;
+    int fd = -1;
+    const char* karte = nullptr;
+    size_t laenge = 0;
+    auto schliessen = [&] {
+        if (karte) ::munmap(const_cast<char*>(karte), laenge);
+        if (fd >= 0) ::close(fd);
+        karte = nullptr;
+        fd = -1;
+    };
+    wachstum::jeFrisch(
+        state, vorlagen(int(state.range(0))).mit.path(), true,
+        [&](TDM& dm) {
+            schliessen();
+            tbl::Table& t = *dm.TableTeilnehmer;
+            t.setFiltered(false);
+            t.setIndexName(index);
+            folge.clear();
+            for (t.first(); !t.eof(); t.next())
+                folge.push_back(t.bookmark());
+            const QByteArray pfad = QDir::current().filePath(records::TeilnehmerDatei).toLocal8Bit();
+            fd = ::open(pfad.constData(), O_RDWR | O_CLOEXEC);
+            if (fd < 0) throw std::runtime_error("table file did not open");
+            laenge = size_t(::lseek(fd, 0, SEEK_END));
+            void* p = ::mmap(nullptr, laenge, PROT_READ, MAP_SHARED, fd, 0);
+            if (p == MAP_FAILED) throw std::runtime_error("table file could not be mapped");
+            karte = static_cast<const char*>(p);
+        },
+        [&](TDM&) {
+            const auto* kopf = reinterpret_cast<const unsigned char*>(karte);
+            const size_t kopfLaenge = size_t(kopf[8] | kopf[9] << 8);
+            const size_t satzLaenge = size_t(kopf[10] | kopf[11] << 8);
+            std::vector<char> satz(satzLaenge);
+            for (const tbl::Bookmark r : folge) {
+                const off_t an = off_t(kopfLaenge + (size_t(r) - 1) * satzLaenge);
+                std::memcpy(satz.data(), karte + an, satzLaenge);
+                if (::pwrite(fd, satz.data(), satzLaenge, an) != ssize_t(satzLaenge))
+                    throw std::runtime_error("write failed");
+            }
+        });
+    schliessen();
+}
+
+void BM_Boden_OhneTabelle(benchmark::State& state) {
+    bodenOhneTabelle(state, QString());
+}
+
+void BM_Boden_OhneTabelle_Namensfolge(benchmark::State& state) {
+    bodenOhneTabelle(state, QStringLiteral("LISTNAME"));
+}
+
 void BM_DoppelteStartnummern(benchmark::State& state) {
     wachstum::jeFrisch(
         state, vorlagen(int(state.range(0))).mit.path(), false, [](TDM&) {},
@@ -192,6 +253,8 @@ int main(int argc, char** argv) {
         {"BM_BlankerLauf", BM_BlankerLauf},
         {"BM_NummernNachKategorie", BM_NummernNachKategorie},
         {"BM_NummernNachClub", BM_NummernNachClub},
+        {"BM_Boden_OhneTabelle", BM_Boden_OhneTabelle},
+        {"BM_Boden_OhneTabelle_Namensfolge", BM_Boden_OhneTabelle_Namensfolge},
         {"BM_DoppelteStartnummern", BM_DoppelteStartnummern},
         {"BM_BlankerLauf_OhneSchluessel", BM_BlankerLauf_OhneSchluessel},
         {"BM_BlankerLauf_OhneSchluessel_Namensfolge", BM_BlankerLauf_OhneSchluessel_Namensfolge},

@@ -4,9 +4,55 @@
 #include <atomic>
 #include <stdexcept>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tbl {
 
 namespace {
+// The offset of record in p[0, n), n when it is not there. A record's chunk comes from the map, so
+// finding it is a scan of one chunk: sixteen entries a step where the processor compares four at
+// once, which at a chunk of 2,048 beats a binary search by key (that reads a record far away at
+// every step).
+std::size_t offsetIn(const quint32* p, std::size_t n, quint32 record) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i want = _mm_set1_epi32(int(record));
+    for (; i + 16 <= n; i += 16) {
+        const __m128i a = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), want);
+        const __m128i b = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 4)), want);
+        const __m128i c = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 8)), want);
+        const __m128i d =
+            _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 12)), want);
+        const int mask =
+            _mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d))));
+        if (mask != 0) break; // it is among these sixteen: the scalar loop finds which
+    }
+#endif
+    for (; i < n; ++i)
+        if (p[i] == record) return i;
+    return n;
+}
+
+// Adds delta (1 or -1 as unsigned) to each of p[0, n): the starts of the chunks after a change.
+// These are n / maxChunk integers, a thousand at a million records, and one change of a key
+// touches them twice; the processor adds four at once.
+void addToEach(quint32* p, std::size_t n, quint32 delta) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i d = _mm_set1_epi32(int(delta));
+    for (; i + 8 <= n; i += 8) {
+        __m128i* a = reinterpret_cast<__m128i*>(p + i);
+        __m128i* b = reinterpret_cast<__m128i*>(p + i + 4);
+        _mm_storeu_si128(a, _mm_add_epi32(_mm_loadu_si128(a), d));
+        _mm_storeu_si128(b, _mm_add_epi32(_mm_loadu_si128(b), d));
+    }
+#endif
+    for (; i < n; ++i)
+        p[i] += delta;
+}
+
 quint64 nextGeneration() {
     static std::atomic<quint64> last{0};
     return ++last;
@@ -130,9 +176,9 @@ qint64 Order::position(quint32 record) const {
     if (record >= m_where.size() || m_where[record] == 0) return -1;
     const std::size_t c = m_index[m_where[record] - 1];
     const std::vector<quint32>& ch = m_chunks[c];
-    const auto it = std::find(ch.begin(), ch.end(), record);
-    if (it == ch.end()) return -1; // cannot happen while the map is kept
-    return qint64(m_starts[c]) + (it - ch.begin());
+    const std::size_t off = offsetIn(ch.data(), ch.size(), record);
+    if (off == ch.size()) return -1; // cannot happen while the map is kept
+    return qint64(m_starts[c]) + qint64(off);
 }
 
 void Order::insert(std::size_t pos, quint32 record) {
@@ -147,8 +193,7 @@ void Order::insert(std::size_t pos, quint32 record) {
     const std::size_t c = chunkForInsert(pos);
     std::vector<quint32>& ch = m_chunks[c];
     ch.insert(ch.begin() + std::ptrdiff_t(pos - m_starts[c]), record);
-    for (std::size_t k = c + 1; k < m_starts.size(); ++k)
-        ++m_starts[k];
+    addToEach(m_starts.data() + c + 1, m_starts.size() - c - 1, 1);
     ++m_size;
     if (m_mapped) {
         if (record >= m_where.size())
@@ -206,8 +251,7 @@ void Order::erase(std::size_t pos) {
     const auto it = ch.begin() + std::ptrdiff_t(pos - m_starts[c]);
     if (m_mapped) m_where[*it] = 0;
     ch.erase(it);
-    for (std::size_t k = c + 1; k < m_starts.size(); ++k)
-        --m_starts[k];
+    addToEach(m_starts.data() + c + 1, m_starts.size() - c - 1, quint32(-1));
     --m_size;
     if (ch.empty()) {
         removeChunk(c);

@@ -130,8 +130,11 @@ Table::Impl::IndexPlan Table::Impl::planIndexUpdate(quint32 r, bool inserted,
         }
         completeOrder(t);
         cacheKeysIfWorthIt(t);
-        plan.oldPos[i] = qint64(t.order.lowerBound(r, [&t](quint32 p, quint32 q) { return t.less(p, q); }));
-        Q_ASSERT(plan.oldPos[i] < qint64(t.order.size()) && t.order[size_t(plan.oldPos[i])] == r);
+        // Where the record stands comes from the order's map of records to chunks: a search by key
+        // would read a record far away at each of its steps, which at a million records misses
+        // the caches at every one.
+        plan.oldPos[i] = t.order.position(r);
+        Q_ASSERT(plan.oldPos[i] >= 0 && t.order[size_t(plan.oldPos[i])] == r);
     }
     // The position in the view, while the current order still sees the old key.
     if (!storedView() && viewValid && !offView && cur == r &&
