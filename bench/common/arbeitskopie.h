@@ -93,6 +93,7 @@ void jeFrisch(benchmark::State& state, const QString& quelle, bool warm, V vorhe
         a.reset();
         a = std::make_unique<Arbeitskopie>(quelle, warm);
         vorher(a->dm());
+        rueckstauSchreiben();
         Spitze::zuruecksetzen();
         state.ResumeTiming();
         perf.an();

@@ -14,6 +14,7 @@
 #include <QList>
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <functional>
@@ -45,10 +46,21 @@ inline qint64 statusKb(const char* key) {
     return -1;
 }
 
+// Hands every page the fixture left dirty (tables made, copies of hundreds of megabytes) to the disk
+// before the measurement starts. Otherwise the kernel writes them back while the command runs and
+// holds its writes back for them: on this shared machine a key change at a million records once
+// took 32 ms a post right after the fixtures were made, 10 us otherwise.
+inline void rueckstauSchreiben() {
+    ::sync();
+}
+
 // Resets the high-water mark now; the destructor puts it into the counter peak_MB.
 class Spitze {
 public:
-    explicit Spitze(benchmark::State& state) : m_state(state) { zuruecksetzen(); }
+    explicit Spitze(benchmark::State& state) : m_state(state) {
+        rueckstauSchreiben();
+        zuruecksetzen();
+    }
     ~Spitze() { m_state.counters["peak_MB"] = double(statusKb("VmHWM:")) / 1024.0; }
     Spitze(const Spitze&) = delete;
     Spitze& operator=(const Spitze&) = delete;

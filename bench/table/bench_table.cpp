@@ -205,6 +205,7 @@ struct Messung {
     QString sqliteFile;
     Messung(benchmark::State& s, const Data& d, bool sqliteFiles = false, QString file = QString())
         : state(s), data(d), sqlite(sqliteFiles), sqliteFile(file.isEmpty() ? d.sqlite : file) {
+        wachstum::rueckstauSchreiben();
         wachstum::Spitze::zuruecksetzen();
     }
     ~Messung() {
