@@ -58,28 +58,6 @@ private:
     std::unique_ptr<TDM> m_dm;
 };
 
-// With QUORVEL_PERF_STEUERUNG naming the control FIFO of `perf record --control=fifo:… -D -1`,
-// perf samples the measured part alone (the tables made and copied outside it would swamp it):
-//   mkfifo /tmp/ctl && QUORVEL_PERF_STEUERUNG=/tmp/ctl perf record --control=fifo:/tmp/ctl -D -1 -g …
-class PerfSteuerung {
-public:
-    PerfSteuerung() {
-        const QByteArray pfad = qgetenv("QUORVEL_PERF_STEUERUNG");
-        if (!pfad.isEmpty()) {
-            m_fifo.setFileName(QString::fromLocal8Bit(pfad));
-            (void)m_fifo.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
-        }
-    }
-    void an() { senden("enable\n"); }
-    void aus() { senden("disable\n"); }
-
-private:
-    void senden(const char* befehl) {
-        if (m_fifo.isOpen()) m_fifo.write(befehl);
-    }
-    QFile m_fifo;
-};
-
 // Runs `befehl` once per iteration on a fresh working copy of `quelle`; `vorher` (on the copy,
 // unmeasured) brings it to the state the command starts from. Making, opening and closing the copy
 // are no part of the time; the peak memory is that of the measured part.

@@ -54,14 +54,40 @@ inline void rueckstauSchreiben() {
     ::sync();
 }
 
+// With QUORVEL_PERF_STEUERUNG naming the control FIFO of `perf record --control=fifo:… -D -1`,
+// perf samples the measured part alone (the tables made and copied outside it would swamp it):
+//   mkfifo /tmp/ctl && QUORVEL_PERF_STEUERUNG=/tmp/ctl perf record --control=fifo:/tmp/ctl -D -1 -g …
+class PerfSteuerung {
+public:
+    PerfSteuerung() {
+        const QByteArray pfad = qgetenv("QUORVEL_PERF_STEUERUNG");
+        if (!pfad.isEmpty()) {
+            m_fifo.setFileName(QString::fromLocal8Bit(pfad));
+            (void)m_fifo.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+        }
+    }
+    void an() { senden("enable\n"); }
+    void aus() { senden("disable\n"); }
+
+private:
+    void senden(const char* befehl) {
+        if (m_fifo.isOpen()) m_fifo.write(befehl);
+    }
+    QFile m_fifo;
+};
+
 // Resets the high-water mark now; the destructor puts it into the counter peak_MB.
 class Spitze {
 public:
     explicit Spitze(benchmark::State& state) : m_state(state) {
         rueckstauSchreiben();
         zuruecksetzen();
+        m_perf.an();
     }
-    ~Spitze() { m_state.counters["peak_MB"] = double(statusKb("VmHWM:")) / 1024.0; }
+    ~Spitze() {
+        m_perf.aus();
+        m_state.counters["peak_MB"] = double(statusKb("VmHWM:")) / 1024.0;
+    }
     Spitze(const Spitze&) = delete;
     Spitze& operator=(const Spitze&) = delete;
     static void zuruecksetzen() {
@@ -71,6 +97,7 @@ public:
 
 private:
     benchmark::State& m_state;
+    PerfSteuerung m_perf;
 };
 
 // The data of the size last asked for, made by `machen(T&, size)` when the size changes; the other

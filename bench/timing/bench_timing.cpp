@@ -197,8 +197,9 @@ void BM_Berechnung_Wiederholt(benchmark::State& state) {
     }
 }
 
-// The bare read: the same fields of the same records in the same order, nothing computed.
-void BM_BlossesLesen(benchmark::State& state) {
+// The bare read: the same fields of the same records, nothing computed; in the view's order, and
+// in the file's order as the computation reads them (the visible records sorted by number).
+void blossesLesen(benchmark::State& state, bool dateifolge) {
     tbl::Table& t = *berechnet(state).TableTeilnehmer;
     wachstum::Spitze spitze(state);
     const int felder[] = {
@@ -207,11 +208,21 @@ void BM_BlossesLesen(benchmark::State& state) {
         t.fieldIndex(QStringLiteral("LAUFZEIT")),  t.fieldIndex(QStringLiteral("LAUFWERT"))};
     for (auto _ : state) {
         qsizetype summe = 0;
-        for (const tbl::Bookmark b : t.visibleRecords())
+        std::vector<tbl::Bookmark> saetze = t.visibleRecords();
+        if (dateifolge) std::sort(saetze.begin(), saetze.end());
+        for (const tbl::Bookmark b : saetze)
             for (const int f : felder)
                 summe += t.recordValue(b, f).toString().size();
         benchmark::DoNotOptimize(summe);
     }
+}
+
+void BM_BlossesLesen(benchmark::State& state) {
+    blossesLesen(state, false);
+}
+
+void BM_BlossesLesen_Dateifolge(benchmark::State& state) {
+    blossesLesen(state, true);
 }
 
 // The same read through the cursor, as a plain walk of first() and next() with field objects.
@@ -286,6 +297,7 @@ int main(int argc, char** argv) {
         {"BM_Berechnung_Erste", BM_Berechnung_Erste},
         {"BM_Berechnung_Wiederholt", BM_Berechnung_Wiederholt, 0},
         {"BM_BlossesLesen", BM_BlossesLesen, 0},
+        {"BM_BlossesLesen_Dateifolge", BM_BlossesLesen_Dateifolge, 0},
         {"BM_BlossesLesen_Cursor", BM_BlossesLesen_Cursor, 0},
         {"BM_Einlesen_LesenUndSpeichern", [](benchmark::State& s) { einlesen(s, true); }},
         {"BM_Einlesen_BlossesLesenSuchenUndSpeichern", [](benchmark::State& s) { blossEinlesen(s, true); }},

@@ -471,7 +471,6 @@ Berechnung LaufzeitenBerechnen(TDM& dm, const QString& keineZeit, const QString&
 
     QHash<QString, KategorieInfo> kategorien = kategorienLesen(*dm.TableKategorie);
     QHash<QString, int> fehlendeKategorien; // code -> participants with a finish
-    QStringList teilnehmerProbleme;
 
     const int iNum = t.fieldIndex(QStringLiteral("STARTNUM"));
     const int iKat = t.fieldIndex(QStringLiteral("KATEGORIE"));
@@ -481,12 +480,13 @@ Berechnung LaufzeitenBerechnen(TDM& dm, const QString& keineZeit, const QString&
     const int iWert = t.fieldIndex(QStringLiteral("LAUFWERT"));
     const int iName = t.fieldIndex(QStringLiteral("LISTNAME"));
 
-    // The order is taken once: a post changes LAUFWERT, which may be the current order's key.
-    // The walk leaves the current participant where it was. It reads in the view's order (the
-    // problems are listed so) and writes afterwards in the file's order: every record is posted,
-    // and on disk, before the next, but the writes go from one page to the next instead of jumping
-    // across the file. What a record gets is kept small (its kind of text and the time) and the
-    // text made again when it is written.
+    // The view is taken once: a post changes LAUFWERT, which may be the current order's key. The
+    // walk leaves the current participant where it was. Each participant's values depend on that
+    // participant alone, so the records are read and written in the file's order, going from one
+    // page to the next instead of jumping across the file as the view's order would; every record
+    // is posted, and on disk, before the next. The problems are listed in the view's order all the
+    // same: each keeps its record's place in the view. What a record gets is kept small (its kind
+    // of text and the time) and the text made again when it is written.
     enum class Text : quint8 { Leer, Laufzeit, KeineZeit, Aufgegeben };
     struct Aenderung {
         tbl::Bookmark b;
@@ -507,10 +507,23 @@ Berechnung LaufzeitenBerechnen(TDM& dm, const QString& keineZeit, const QString&
         }
         return QString();
     };
+    struct Satz {
+        tbl::Bookmark b;
+        quint32 platz; // in the view
+    };
     std::vector<Aenderung> aenderungen;
+    std::vector<std::pair<quint64, QString>> problemeAmPlatz; // (place in the view, nth) -> text
     tbl::CursorGuard guard(t);
-    const std::vector<tbl::Bookmark> saetze = t.visibleRecords();
-    for (const tbl::Bookmark b : saetze) {
+    std::vector<Satz> saetze;
+    {
+        const std::vector<tbl::Bookmark> sicht = t.visibleRecords();
+        saetze.reserve(sicht.size());
+        for (size_t i = 0; i < sicht.size(); ++i)
+            saetze.push_back({sicht[i], quint32(i)});
+    }
+    std::sort(saetze.begin(), saetze.end(), [](const Satz& a, const Satz& b) { return a.b < b.b; });
+    for (const Satz& s : saetze) {
+        const tbl::Bookmark b = s.b;
         const double nummer = t.recordValue(b, iNum).toDouble();
         if (!(nummer > 0)) continue;
         const QString ziel = t.recordValue(b, iZiel).toString();
@@ -520,9 +533,10 @@ Berechnung LaufzeitenBerechnen(TDM& dm, const QString& keineZeit, const QString&
         qint64 differenz = 0;
         double laufwert = records::LaufwertFehlt;
         auto problem = [&](const QString& was) {
-            teilnehmerProbleme.append(QStringLiteral("Startnummer %1 (%2): %3")
-                                          .arg(static_cast<qint64>(nummer))
-                                          .arg(t.recordValue(b, iName).toString(), was));
+            problemeAmPlatz.emplace_back(quint64(s.platz) << 32 | quint64(problemeAmPlatz.size()),
+                                         QStringLiteral("Startnummer %1 (%2): %3")
+                                             .arg(static_cast<qint64>(nummer))
+                                             .arg(t.recordValue(b, iName).toString(), was));
         };
         if (vorhanden(ziel)) {
             const QString code = t.recordValue(b, iKat).toString().trimmed();
@@ -561,8 +575,7 @@ Berechnung LaufzeitenBerechnen(TDM& dm, const QString& keineZeit, const QString&
         if (gleich) continue;
         aenderungen.push_back({b, art, differenz, laufwert});
     }
-    std::sort(aenderungen.begin(), aenderungen.end(),
-              [](const Aenderung& a, const Aenderung& b) { return a.b < b.b; });
+    // In the file's order already: the walk went so.
     for (const Aenderung& a : aenderungen) {
         t.gotoBookmark(a.b);
         tbl::EditGuard satz(t);
@@ -573,8 +586,11 @@ Berechnung LaufzeitenBerechnen(TDM& dm, const QString& keineZeit, const QString&
     }
     guard.restore();
 
+    std::sort(problemeAmPlatz.begin(), problemeAmPlatz.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
     ergebnis.probleme = kategorieProbleme(fehlendeKategorien, kategorien);
-    ergebnis.probleme.append(teilnehmerProbleme);
+    for (auto& [platz, text] : problemeAmPlatz)
+        ergebnis.probleme.append(std::move(text));
     return ergebnis;
 }
 

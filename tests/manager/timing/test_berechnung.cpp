@@ -122,6 +122,23 @@ TEST_F(Berechnen, AFinishWithoutUsableStartOrWithABadTimeIsReportedAndLosesItsOl
         }));
 }
 
+// The records are read in the file's order, but the problems come in the order the user sees.
+TEST_F(Berechnen, ProblemsComeInTheViewsOrderWhateverTheFilesOrder) {
+    starten({satz({{"CODE", "A"}, {"STARTZEIT", "09:30:00:000"}})},
+            {laeufer(9, "A", {{"ZIELZEIT", "1O:00:00:000"}}), laeufer(5, "A", {{"ZIELZEIT", "10:00:00:000"}}),
+             laeufer(3, "A", {{"ZIELZEIT", "10:00:00:000"}, {"STARTZEIT", "ab:00:00:000"}})});
+    m_dm->TableTeilnehmer->setIndexName(QStringLiteral("STARTNUM"));
+    const Berechnung b = rechnen();
+    EXPECT_EQ(b.geschrieben, 1);
+    EXPECT_EQ(
+        b.probleme,
+        (QStringList{
+            QStringLiteral(
+                "Startnummer 3 (Muster3 Hans): Startzeit 'ab:00:00:000' ist keine gültige Uhrzeit"),
+            QStringLiteral("Startnummer 9 (Muster9 Hans): Zielzeit '1O:00:00:000' ist keine gültige Uhrzeit"),
+        }));
+}
+
 // A category code is the user's text: "%1" or "%2" in it stays as typed in every report line.
 TEST_F(Berechnen, CategoryCodesWithPercentSignsAreReportedAsTyped) {
     starten({satz({{"CODE", "%1"}, {"STARTZEIT", ""}}), satz({{"CODE", "%2"}, {"STARTZEIT", "%1:00"}})},
