@@ -203,12 +203,15 @@ struct Messung {
     const Data& data;
     bool sqlite;
     QString sqliteFile;
+    wachstum::PerfSteuerung perf;
     Messung(benchmark::State& s, const Data& d, bool sqliteFiles = false, QString file = QString())
         : state(s), data(d), sqlite(sqliteFiles), sqliteFile(file.isEmpty() ? d.sqlite : file) {
         wachstum::rueckstauSchreiben();
         wachstum::Spitze::zuruecksetzen();
+        perf.an();
     }
     ~Messung() {
+        perf.aus();
         state.counters["peak_MB"] = double(wachstum::statusKb("VmHWM:")) / 1024.0;
         qint64 bytes = 0;
         if (sqlite)

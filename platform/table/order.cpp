@@ -155,7 +155,8 @@ void Order::renumberFrom(std::size_t c) {
 void Order::mapChunk(std::size_t c) const {
     const quint32 tag = m_ids[c] + 1;
     for (quint32 r : m_chunks[c]) {
-        if (r >= m_where.size()) m_where.resize(std::max<std::size_t>(r + 1, m_where.size() * 2), 0);
+        // The vector grows its room by itself; only what it holds is zeroed and so resident.
+        if (r >= m_where.size()) m_where.resize(std::size_t(r) + 1, 0);
         m_where[r] = tag;
     }
 }
@@ -196,8 +197,7 @@ void Order::insert(std::size_t pos, quint32 record) {
     addToEach(m_starts.data() + c + 1, m_starts.size() - c - 1, 1);
     ++m_size;
     if (m_mapped) {
-        if (record >= m_where.size())
-            m_where.resize(std::max<std::size_t>(record + 1, m_where.size() * 2), 0);
+        if (record >= m_where.size()) m_where.resize(std::size_t(record) + 1, 0);
         m_where[record] = m_ids[c] + 1;
     }
     if (ch.size() > m_max) split(c);
