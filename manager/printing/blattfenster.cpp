@@ -24,7 +24,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QShowEvent>
+#include <QStyle>
 #include <QVBoxLayout>
 
 void KlickLabel::mouseReleaseEvent(QMouseEvent* event) {
@@ -57,6 +60,16 @@ QGridLayout* raster(QWidget* fenster) {
     }
     return r;
 }
+
+// The scroll area of the rows asks for their whole size; the window bounds it (sizeHint).
+class ZeilenBereich : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    QSize sizeHint() const override {
+        const int rahmen = 2 * frameWidth();
+        return widget() ? widget()->sizeHint() + QSize(rahmen, rahmen) : QScrollArea::sizeHint();
+    }
+};
 
 } // namespace
 
@@ -138,31 +151,43 @@ EditorFenster::zeilenAufbauen(const std::vector<int>& folge, const char* const* 
     aussen->addWidget(rbTextZentriert);
     aussen->addSpacing(8);
 
-    QGridLayout* r = raster(this);
+    Zeilenbereich = new ZeilenBereich(this);
+    Zeilenbereich->setObjectName(QStringLiteral("Zeilenbereich"));
+    Zeilenbereich->setFrameShape(QFrame::NoFrame);
+    Zeilenbereich->setWidgetResizable(true);
+    auto* zeilen = new QWidget(Zeilenbereich);
+    zeilen->setObjectName(QStringLiteral("Zeilen"));
+    // The rows lie on the window's own background, as they did without the scroll area.
+    Zeilenbereich->viewport()->setAutoFillBackground(false);
+    zeilen->setAutoFillBackground(false);
+
+    QGridLayout* r = raster(zeilen);
+    r->setContentsMargins(0, 0, 0, 0);
+    zeilen->setLayout(r);
     m_bildZeile = bild.zeile;
     int reihe = 1;
     for (int k : folge) {
         const QString n = QString::number(k);
-        cbZeile[k] = new QCheckBox(this);
+        cbZeile[k] = new QCheckBox(zeilen);
         cbZeile[k]->setObjectName(QStringLiteral("cbZeile") + n);
         edPosX[k] =
-            zahlenFeld(this, QStringLiteral("edPosX") + n, QStringLiteral("X-Position in mm (0..200)"));
+            zahlenFeld(zeilen, QStringLiteral("edPosX") + n, QStringLiteral("X-Position in mm (0..200)"));
         edPosY[k] =
-            zahlenFeld(this, QStringLiteral("edPosY") + n, QStringLiteral("Y-Position in mm (0..290)"));
+            zahlenFeld(zeilen, QStringLiteral("edPosY") + n, QStringLiteral("Y-Position in mm (0..290)"));
         r->addWidget(cbZeile[k], reihe, 0, Qt::AlignVCenter);
         r->addWidget(edPosX[k], reihe, 1, Qt::AlignVCenter);
         r->addWidget(edPosY[k], reihe, 2, Qt::AlignVCenter);
-        KlickLabel* label = new KlickLabel(QString::fromUtf8(beschriftung[k]), this);
+        KlickLabel* label = new KlickLabel(QString::fromUtf8(beschriftung[k]), zeilen);
         lbZeile[k] = label;
         label->setObjectName(QStringLiteral("lbZeile") + n);
         label->setCursor(Qt::PointingHandCursor);
 
         if (k == bild.zeile) {
             // The size edits below the positions, the path box as tall as both rows.
-            m_bildBreite = zahlenFeld(this, QStringLiteral("edGraph%1X").arg(k),
+            m_bildBreite = zahlenFeld(zeilen, QStringLiteral("edGraph%1X").arg(k),
                                       QStringLiteral("Grafikbreite in Pixels"));
-            m_bildHoehe =
-                zahlenFeld(this, QStringLiteral("edGraph%1Y").arg(k), QStringLiteral("Grafikhöhe in Pixels"));
+            m_bildHoehe = zahlenFeld(zeilen, QStringLiteral("edGraph%1Y").arg(k),
+                                     QStringLiteral("Grafikhöhe in Pixels"));
             r->addWidget(m_bildBreite, reihe + 1, 1);
             r->addWidget(m_bildHoehe, reihe + 1, 2);
             label->setToolTip(bild.hinweis);
@@ -183,7 +208,10 @@ EditorFenster::zeilenAufbauen(const std::vector<int>& folge, const char* const* 
         if (!eigeneZelle || !eigeneZelle(k, r, reihe)) r->addWidget(label, reihe, 3, 1, 2);
         ++reihe;
     }
-    aussen->addLayout(r);
+    // Rows that are lower than the area leave the space below them, not between them.
+    r->setRowStretch(reihe, 1);
+    Zeilenbereich->setWidget(zeilen);
+    aussen->addWidget(Zeilenbereich, 1);
     aussen->addSpacing(8);
     return aussen;
 }
@@ -268,11 +296,37 @@ void EditorFenster::BildLaden(const QString& pfad) {
     Image1 = bildLesen(pfad);
 }
 
+QSize EditorFenster::sizeHint() const {
+    QSize ganz = QDialog::sizeHint();
+    // A dimension that is cut shows its scroll bar, which takes room in the other.
+    const int balken = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, Zeilenbereich);
+    const bool zuHoch = ganz.height() > MaxGroesse.height();
+    const bool zuBreit = ganz.width() > MaxGroesse.width();
+    if (zuHoch) ganz.rwidth() += balken;
+    if (zuBreit) ganz.rheight() += balken;
+    return ganz.boundedTo(MaxGroesse);
+}
+
 void EditorFenster::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (event->spontaneous()) return;
-    if (const QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
     FormActivate();
+    // The size for the fonts just loaded, within the screen, and centred on it. The scroll area is
+    // not told when the rows change size: the rows are laid out first, and the window's layout
+    // asks the area again.
+    if (QLayout* zeilen = Zeilenbereich->widget()->layout()) zeilen->activate();
+    Zeilenbereich->updateGeometry();
+    QSize groesse = sizeHint();
+    if (const QScreen* s = screen()) {
+        const QRect frei = s->availableGeometry();
+        // The title bar and the frame lie outside the window's own size.
+        const QSize rahmen = frameGeometry().size() - size();
+        groesse = groesse.boundedTo(frei.size() - rahmen).expandedTo(minimumSizeHint());
+        resize(groesse);
+        move(frei.center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
+        return;
+    }
+    resize(groesse);
 }
 
 void EditorFenster::FormActivate() {

@@ -12,6 +12,11 @@
 // section in one rewrite of the file; when the file cannot be written the window says so and stays
 // open, so nothing is lost.
 //
+// The rows scroll: a caption label shows its line's font at its size (a 150 pt "Kategorie Code" is
+// wider than a screen), so the rows lie in a scroll area and the window is never larger than
+// MaxGroesse nor than the screen. The alignment choices above the rows and the range and its print
+// button below them stay in view. What is stored and printed is the font as chosen.
+//
 // A print command checks every text it converts first, then asks for the printer, and only then
 // reads the tables and prints (EditorFenster::mitDrucker). A window of each kind builds its own
 // rows on the shared ones and keeps its own print command.
@@ -20,6 +25,7 @@
 #include <QDialog>
 #include <QImage>
 #include <QLabel>
+#include <QSize>
 #include <QString>
 
 #include <functional>
@@ -33,6 +39,7 @@ class QMenuBar;
 class QPrinter;
 class QPushButton;
 class QRadioButton;
+class QScrollArea;
 class QVBoxLayout;
 class QWidget;
 
@@ -72,6 +79,11 @@ QImage bildLesen(const QString& pfad);
 class EditorFenster : public QDialog {
     Q_OBJECT
 public:
+    // The largest size the window asks for: with its title bar it fits a 1280 x 800 screen.
+    static constexpr QSize MaxGroesse{1240, 740};
+    // The rows' whole size, with scroll bars where it exceeds MaxGroesse, bounded to MaxGroesse.
+    QSize sizeHint() const override;
+
     // The printer to print on, or nullptr when the user cancelled: the program start makes this the
     // main window's print dialog; by default the report engine's print dialog on its current printer.
     std::function<QPrinter*()> DruckerWaehlen;
@@ -88,6 +100,7 @@ public:
     std::vector<KlickLabel*> lbZeile;
     QLineEdit* edStart = nullptr;
     QLineEdit* edStop = nullptr;
+    QScrollArea* Zeilenbereich = nullptr; // holds the rows of the lines and their headings
     QImage Image1; // the picture of the picture line, kept for the rest of the run once loaded
 
     // --- commands ----------------------------------------------------------------------------

@@ -12,7 +12,9 @@
 #include "platform/ini/inifile.h"
 #include "platform/table/table.h"
 #include "tests/common/ersetzungen.h"
+#include "tests/common/testutil.h"
 #include "tests/manager/printing/diplomfixture.h"
+#include "tests/manager/printing/fenstergroesse.h"
 
 #include <QAction>
 #include <QApplication>
@@ -370,6 +372,28 @@ TEST_F(DiplomFenster, EscSchliesstUndSpeichert) {
     QTest::keyClick(F->windowHandle(), Qt::Key_Escape);
     EXPECT_FALSE(F->isVisible());
     EXPECT_EQ(ini(iniDatei(), "PosY6"), QStringLiteral("133"));
+}
+
+// The diploma window fits a 1280 x 800 screen with the shipped layouts and with every font at
+// 200 pt, its print button in view; the caption labels keep the fonts that are stored and printed.
+TEST_F(DiplomFenster, PasstMitDenMitgeliefertenLayoutsUndJederSchriftBis200PunktAufDenBildschirm) {
+    for (const char* demo : {"demo/daten/Quorvel.INI", "demo/leer/Quorvel.INI"}) {
+        SCOPED_TRACE(demo);
+        testutil::dateiSchreiben(iniDatei(), testutil::dateiInhalt(testutil::sourceDir() + QLatin1Char('/') +
+                                                                   QString::fromUtf8(demo)));
+        fenstertest::passtAufDenBildschirm(F, {14, 32, 16, 36, 18, 26, 18, 0});
+        F->close();
+
+        ini::IniFile datei(iniDatei());
+        DiplomLayout gross = diplom::layoutLaden(datei);
+        for (int k = 0; k < DiplomLayout::Zeilen; ++k)
+            gross.zeilen[size_t(k)].schrift.groesse = 200;
+        diplom::layoutSpeichern(gross, datei);
+        fenstertest::passtAufDenBildschirm(F, {200, 200, 200, 200, 200, 200, 200, 0});
+        EXPECT_TRUE(F->Zeilenbereich->verticalScrollBar()->isVisible());
+        F->close();
+        EXPECT_EQ(ini(iniDatei(), "FontSize3"), QStringLiteral("200")) << "stored as chosen";
+    }
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 #include "manager/shell/laufmain.h"
 #include "platform/ini/inifile.h"
 #include "tests/common/ersetzungen.h"
+#include "tests/common/testutil.h"
+#include "tests/manager/printing/fenstergroesse.h"
 #include "tests/manager/printing/startnummerfixture.h"
 
 #include <QAction>
@@ -308,6 +310,39 @@ TEST_F(Fenster, ErstDerDruckerDannDieBlaetterUndEinSchreibenBeimSchliessen) {
               QStringLiteral("Von 5 bis 4 gibt es keine Startnummer zu drucken.\rEs wurde nichts gedruckt."));
     EXPECT_FALSE(QFile::exists(druckDatei()));
     EXPECT_EQ(ini::IniFile(DM->IniDatei).readSection(QStringLiteral("Startnummer")).size(), 66);
+}
+
+// The shipped layouts draw "Kategorie Code" and the number line in 150 pt: the window still fits a
+// 1280 x 800 screen with its print button in view, and so it does with every font at 200 pt. The
+// caption labels keep the fonts that are stored and printed.
+TEST_F(Fenster, PasstMitDenMitgeliefertenLayoutsUndJederSchriftBis200PunktAufDenBildschirm) {
+    TFrmLaufStartnummer* f = FrmLaufStartnummer;
+    f->ReserveDruck = true;
+    for (const char* demo : {"demo/daten/Quorvel.INI", "demo/leer/Quorvel.INI"}) {
+        SCOPED_TRACE(demo);
+        testutil::dateiSchreiben(
+            DM->IniDatei,
+            testutil::dateiInhalt(testutil::sourceDir() + QLatin1Char('/') + QString::fromUtf8(demo)));
+        fenstertest::passtAufDenBildschirm(f, {12, 28, 14, 24, 18, 150, 0, 48, 150});
+        EXPECT_TRUE(f->Zeilenbereich->horizontalScrollBar()->isVisible()) << "150 pt is wider";
+        f->close();
+
+        ini::IniFile datei(DM->IniDatei);
+        StartnummernLayout gross = layoutLaden(datei);
+        for (int k = 0; k < StartnummernLayout::Zeilen; ++k)
+            gross.zeilen[size_t(k)].schrift.groesse = 200;
+        layoutSpeichern(gross, datei);
+        fenstertest::passtAufDenBildschirm(f, {200, 200, 200, 200, 200, 200, 0, 200, 200});
+        f->close();
+        EXPECT_EQ(ini("FontSize8"), QStringLiteral("200")) << "stored as chosen";
+    }
+
+    // The defaults show every row at once, as before.
+    testutil::dateiSchreiben(DM->IniDatei, QByteArray());
+    fenstertest::passtAufDenBildschirm(f, {12, 12, 12, 12, 12, 12, 0, 24, 12});
+    EXPECT_FALSE(f->Zeilenbereich->horizontalScrollBar()->isVisible());
+    EXPECT_FALSE(f->Zeilenbereich->verticalScrollBar()->isVisible());
+    f->close();
 }
 
 } // namespace
