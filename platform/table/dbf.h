@@ -7,7 +7,7 @@
 // and the records of recordLength bytes each (byte 0 is the deletion flag, '*' when deleted),
 // ended by 0x1A. Numbers are text in the record, right-justified; a blank field has no value.
 #include "platform/table/littleendian.h"
-#include "platform/table/table.h"
+#include "platform/table/table_types.h"
 
 #include <QByteArray>
 #include <QString>

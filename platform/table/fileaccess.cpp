@@ -1,6 +1,6 @@
 #include "platform/table/fileaccess.h"
 
-#include "platform/table/table.h"
+#include "platform/table/table_types.h"
 #include "platform/text/systemfehler.h"
 
 #include <QDir>

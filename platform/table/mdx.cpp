@@ -7,7 +7,7 @@
 #include "platform/table/mdx.h"
 
 #include "platform/table/mdx_format.h"
-#include "platform/table/table.h"
+#include "platform/table/table_types.h"
 
 #include <QDate>
 

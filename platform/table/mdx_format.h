@@ -4,7 +4,7 @@
 // written with littleendian.h. Internal to the table engine.
 #include "platform/table/littleendian.h"
 #include "platform/table/mdx.h"
-#include "platform/table/table.h"
+#include "platform/table/table_types.h"
 
 #include <QByteArray>
 #include <QString>

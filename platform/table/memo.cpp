@@ -1,7 +1,7 @@
 #include "platform/table/memo.h"
 
 #include "platform/table/dbf.h"
-#include "platform/table/table.h"
+#include "platform/table/table_types.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -28,6 +28,7 @@
 //
 // Reading order (all in platform/table):
 //   table.h         this contract.
+//   table_types.h   TableError and FieldDef, shared with the file layers below.
 //   table_impl.h    the state behind a Table, grouped by the file that owns each part, and the
 //                   cursor's invariants.
 //   dbf.h/.cpp      the .DBF layout: header, field descriptors, record bytes, numbers in them.
@@ -67,7 +68,7 @@
 //     them is a TableError.
 
 #include "platform/table/fileaccess.h"
-#include "platform/text/fehler.h"
+#include "platform/table/table_types.h"
 
 #include <QObject>
 #include <QPointer>
@@ -81,35 +82,6 @@
 #include <vector>
 
 namespace tbl {
-
-class TableError : public plat::Fehler {
-public:
-    explicit TableError(const QString& message);
-};
-
-// Thrown by close() when the records and memos are on disk but the .MDX could not be written (a
-// full disk): the tables are whole, the index on disk is the old one with its fingerprint voided,
-// and the next open rebuilds it from the records.
-class IndexNotSavedError : public TableError {
-public:
-    using TableError::TableError;
-};
-
-enum class FieldType : char {
-    Character = 'C',
-    Numeric = 'N',
-    Float = 'F',
-    Logical = 'L',
-    Memo = 'M',
-    Date = 'D'
-};
-
-struct FieldDef {
-    QString name; // upper case, at most 10 characters
-    FieldType type = FieldType::Character;
-    int length = 0;
-    int decimals = 0;
-};
 
 // An index tag of the production index: a field name ("LISTNAME") or a concatenation of
 // character fields ("NAME+VORNAME"). Ascending, equal keys allowed, equal keys in record order.
