@@ -353,11 +353,9 @@ void OrderHash::add(quint32 record, const char* key, int keyLength) {
 }
 
 quint64 orderHash(const TagKeys& tag) {
-    OrderHash h(tag.size());
-    for (std::size_t k = 0; k < tag.size(); ++k) {
-        const QByteArrayView key = tag.keyAt(k);
-        h.add(tag.recordAt(k), key.data(), int(key.size()));
-    }
+    OrderHash h(tag.entries.size());
+    for (const auto& [key, record] : tag.entries)
+        h.add(record, key.constData(), int(key.size()));
     return h.value();
 }
 
@@ -459,16 +457,14 @@ TagSource sourceOf(const TagKeys& tag) {
     s.expression = tag.expression;
     s.keyType = tag.keyType;
     s.keyLength = tag.keyLength;
-    s.count = tag.size();
-    if (tag.entries.empty() && tag.packedKeys.size() != tag.packedRecords.size() * std::size_t(tag.keyLength))
-        cannotBuild(QStringLiteral("ungültiger Schlüssel beim Tag \"") + tag.name + QStringLiteral("\"."));
+    s.count = tag.entries.size();
     s.entry = [&tag](std::size_t i, char* key) {
-        const QByteArrayView k = tag.keyAt(i);
+        const auto& [k, record] = tag.entries[i];
         if (k.size() != tag.keyLength)
             cannotBuild(QStringLiteral("ungültiger Schlüssel beim Tag \"") + tag.name +
                         QStringLiteral("\"."));
-        std::memcpy(key, k.data(), std::size_t(k.size()));
-        return tag.recordAt(i);
+        std::memcpy(key, k.constData(), std::size_t(k.size()));
+        return record;
     };
     return s;
 }

@@ -27,20 +27,9 @@ struct TagKeys {
     QByteArray expression; // "NAME+VORNAME" or a field name
     char keyType = 'C';    // 'C' character (blank-padded to keyLength) or 'N' (12-byte numeric form)
     int keyLength = 0;     // 12 for 'N'
-    std::vector<std::pair<QByteArray, quint32>>
-        entries; // key bytes (exactly keyLength), 1-based record number
-    // The same packed, as the engine hands over a large table: keyLength bytes per key back to
-    // back, and the records. A QByteArray per key costs more than the key itself, which at a
-    // million records made the close take twice the memory of the files. Used when entries is empty.
-    std::vector<char> packedKeys;
-    std::vector<quint32> packedRecords;
-
-    std::size_t size() const { return entries.empty() ? packedRecords.size() : entries.size(); }
-    QByteArrayView keyAt(std::size_t i) const {
-        return entries.empty() ? QByteArrayView(packedKeys.data() + i * std::size_t(keyLength), keyLength)
-                               : QByteArrayView(entries[i].first);
-    }
-    quint32 recordAt(std::size_t i) const { return entries.empty() ? packedRecords[i] : entries[i].second; }
+    // Key bytes (exactly keyLength), 1-based record number. A whole-file build for small tables
+    // and tests: the close streams the orders of a large table through TagSource instead.
+    std::vector<std::pair<QByteArray, quint32>> entries;
 };
 
 // The 12-byte dBase numeric key of a value.

@@ -529,20 +529,14 @@ TEST(MdxOrderReader, ReadsEveryOrderAndOnlyWhatIsAskedFor) {
 }
 
 // The files of a few tag sets: no tag, an empty table, one record, trees of two to five levels,
-// keys given one by one and packed.
+// keys of their own length.
 std::vector<std::pair<const char*, std::vector<mdx::TagKeys>>> streamCases() {
-    mdx::TagKeys packed = charTag("PACKED", 3000, 20);
-    for (const auto& [key, record] : packed.entries) {
-        packed.packedKeys.insert(packed.packedKeys.end(), key.begin(), key.end());
-        packed.packedRecords.push_back(record);
-    }
-    packed.entries.clear();
     return {{"no tag", {}},
             {"empty table", {charTag("NAME", 0), numericTag("STARTNUM", 0)}},
             {"one record", {charTag("NAME", 1), numericTag("STARTNUM", 1)}},
             {"two levels", {charTag("NAMEVOR", 500), numericTag("STARTNUM", 300)}},
             {"five levels", {charTag("LANG", 20000, 100), numericTag("ZAHL", 70000)}},
-            {"packed", {packed}}};
+            {"short keys", {charTag("PACKED", 3000, 20)}}};
 }
 
 // The bytes of a file without what changes from day to day: the dates of the file header and the
@@ -573,8 +567,8 @@ TEST(MdxStream, WritesTheBytesOfTheWholeFileBuilder) {
         {"two levels stamped", "6e6ce7c049518194636c52a8da5ea0c449e6bf9d"},
         {"five levels", "d1cbf4e3ec6a6c38f6e6c981b8db87a13292c78e"},
         {"five levels stamped", "634235c1d9c896565d5acdbb1448f7b9b0ba64eb"},
-        {"packed", "5059c7febe790dc29353d17058a87d9e28d13ad6"},
-        {"packed stamped", "c5dd4fd8eaf893ac942772702aae484abfb9a987"},
+        {"short keys", "5059c7febe790dc29353d17058a87d9e28d13ad6"},
+        {"short keys stamped", "c5dd4fd8eaf893ac942772702aae484abfb9a987"},
     };
     const mdx::Stamp stamp = someStamp();
     for (const auto& [what, tags] : streamCases()) {
@@ -621,10 +615,7 @@ TEST(MdxFingerprint, ReadBackAndVoidedByAnyChangeToTheHeaders) {
     // A tag's hash covers its keys, not only its record numbers: one byte of one key changes it.
     for (const mdx::TagKeys& tag : tags) {
         mdx::TagKeys changed = tag;
-        if (changed.entries.empty())
-            changed.packedKeys[changed.packedKeys.size() / 2] ^= 1;
-        else
-            changed.entries[changed.entries.size() / 2].first[3] ^= 1;
+        changed.entries[changed.entries.size() / 2].first[3] ^= 1;
         EXPECT_NE(mdx::orderHash(changed), mdx::orderHash(tag)) << tag.name.toStdString();
     }
 

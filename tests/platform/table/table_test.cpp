@@ -568,8 +568,8 @@ TEST_F(TableTest, ForeignTagWithUnknownExpressionIsDropped) {
         t.open(OpenMode::Exclusive);
         fill(t);
     }
-    mdx::TagKeys upper{"UNAME", "UPPER(NAME)", 'C', 25, {}, {}, {}};
-    mdx::TagKeys name{"NAME", "NAME", 'C', 25, {}, {}, {}};
+    mdx::TagKeys upper{"UNAME", "UPPER(NAME)", 'C', 25, {}};
+    mdx::TagKeys name{"NAME", "NAME", 'C', 25, {}};
     for (quint32 r = 1; r <= 6; ++r)
         upper.entries.push_back({QByteArray(25, 'A'), r});
     Table probe;
