@@ -12,6 +12,19 @@ bool laufzeitMitRang(const QString& laufzeit) {
     return !t.isEmpty() && t != LaufzeitKeineZeit && t != LaufzeitAufgegeben;
 }
 
+bool kategorieHatCode(tbl::Table& kategorien) {
+    return kategorien.field(QStringLiteral("CODE")).asString() > QLatin1String(" ");
+}
+
+void KategorieZeileAbschliessen(tbl::Table& kategorien) {
+    const tbl::State s = kategorien.state();
+    if (!kategorien.isOpen() || (s != tbl::State::Edit && s != tbl::State::Insert)) return;
+    if (kategorieHatCode(kategorien))
+        kategorien.post();
+    else
+        kategorien.cancel();
+}
+
 std::vector<FieldDef> kategorienFelder() {
     return {
         {QStringLiteral("CODE"), FieldType::Character, 2, 0},

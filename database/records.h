@@ -27,6 +27,15 @@ std::vector<tbl::FieldDef> teilnehmerFelder();
 // The five tags of the participant table, in the order the index rebuild creates them.
 std::vector<tbl::TagDef> teilnehmerTags();
 
+// Whether the current record of the category table has a code: its CODE compares greater than one
+// blank (the table keeps no trailing blanks, so a code of blanks is no code).
+bool kategorieHatCode(tbl::Table& kategorien);
+// Settles a category record still pending in edit or insert: saved when it has a code, else its
+// edit is cancelled, so a new record without a code is dropped (a category without a code would
+// take in every participant without one). The category window applies it when it closes, the
+// category selection before it builds its boxes.
+void KategorieZeileAbschliessen(tbl::Table& kategorien);
+
 // Creates an empty pair of tables with exactly this schema in dir.
 void leereTabellenAnlegen(const QString& dir);
 

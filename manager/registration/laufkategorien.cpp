@@ -15,16 +15,6 @@
 
 TFrmLaufKategorien* FrmLaufKategorien = nullptr;
 
-namespace {
-
-// A row counts as having a code when its CODE compares greater than one blank; the table keeps no
-// trailing blanks, so a code of blanks is no code.
-bool hatCode() {
-    return DM->TableKategorieCODE.asString() > QLatin1String(" ");
-}
-
-} // namespace
-
 TFrmLaufKategorien::TFrmLaufKategorien(QWidget* parent) : QDialog(parent) {
     ui::fensterKopf(this, QStringLiteral("FrmLaufKategorien"), QStringLiteral("Kategorienverwaltung"));
 
@@ -111,7 +101,7 @@ void TFrmLaufKategorien::DBGridKategorieCellClick(int column) {
     flag.setAsBoolean(!flag.asBoolean());
     // A new row is saved by the click only once it has a code; until then the flag waits in the
     // pending row, which closing the window drops.
-    if (k.state() == tbl::State::Insert && !hatCode()) return;
+    if (k.state() == tbl::State::Insert && !records::kategorieHatCode(k)) return;
     k.post();
 }
 
@@ -148,14 +138,5 @@ void TFrmLaufKategorien::done(int result) {
 void TFrmLaufKategorien::FormClose() {
     // What is still typed in the grid's cell editor belongs to the row.
     DBGridKategorie->setFocus();
-    KategorieZeileAbschliessen();
-}
-
-void KategorieZeileAbschliessen() {
-    tbl::Table& k = *DM->TableKategorie;
-    if (!k.isOpen() || (k.state() != tbl::State::Edit && k.state() != tbl::State::Insert)) return;
-    if (hatCode())
-        k.post();
-    else
-        k.cancel();
+    records::KategorieZeileAbschliessen(*DM->TableKategorie);
 }

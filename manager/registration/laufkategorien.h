@@ -51,8 +51,3 @@ private:
 };
 
 extern TFrmLaufKategorien* FrmLaufKategorien;
-
-// Settles a category row still pending in edit or insert: saved when its CODE is more than
-// blanks, else its edit is cancelled, so a new row without a code is dropped. The window applies
-// it when it closes, the category selection before it builds its boxes.
-void KategorieZeileAbschliessen();

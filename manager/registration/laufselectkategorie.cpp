@@ -1,7 +1,6 @@
 #include "manager/registration/laufselectkategorie.h"
 
 #include "database/laufdatamodul.h"
-#include "manager/registration/laufkategorien.h"
 #include "platform/table/editguard.h"
 #include "platform/ui/dialograhmen.h"
 
@@ -91,7 +90,7 @@ void TFrmSelectKategorie::FormActivate() {
     // A row still pending in the category window is settled first by that window's rule, also the
     // first row of an empty table: with a code it is saved and gets its box; without one it is
     // dropped, since a category without a code would take in every participant without one.
-    KategorieZeileAbschliessen();
+    records::KategorieZeileAbschliessen(k);
     if (k.isOpen() && !k.isEmpty()) {
         const std::vector<tbl::Bookmark> saetze = k.visibleRecords();
         const int n = int(saetze.size());
