@@ -293,6 +293,7 @@ void TDM::IndexSicherstellen(plat::Meldungen& meldungen) {
                      .arg(mdxName, plat::grund(e))});
         } catch (const std::exception&) {
             // Found again when a command needs the order; the start goes on.
+            plat::verschluckt("Der neu aufgebaute Index konnte nicht gleich geschrieben werden");
         }
         if (!t.isOpen()) {
             try {

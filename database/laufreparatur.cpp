@@ -330,6 +330,7 @@ plat::Meldungen TDM::TeilnehmerReparieren() {
                 if (!live->isOpen()) live->open(tbl::OpenMode::Exclusive);
             } catch (const std::exception&) {
                 // A table that did not open before the repair (the start's offer) stays closed.
+                plat::verschluckt("Die Teilnehmertabelle konnte nicht wieder geöffnet werden");
             }
             const QString folge =
                 liveVeraendert

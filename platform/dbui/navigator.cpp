@@ -273,6 +273,7 @@ void DBNavigator::aktualisiereDaten(tbl::Table& t) {
         t.gotoBookmark(b);
     } catch (const plat::Fehler&) {
         // Another program took it out of reach meanwhile: the first record stays current.
+        plat::verschluckt("Der bisherige Datensatz ist nicht mehr erreichbar");
     }
 }
 
