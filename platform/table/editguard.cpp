@@ -2,13 +2,20 @@
 
 #include "platform/text/fehler.h"
 
+#include <QFileInfo>
+
 namespace tbl {
 
 EditGuard::EditGuard(Table& table, Mode mode) : m_table(table) {
-    if (mode == Mode::Append)
+    if (mode == Mode::Append) {
         table.append();
-    else
-        table.edit();
+        return;
+    }
+    if (table.state() == State::Edit || table.state() == State::Insert)
+        throw TableError(QStringLiteral("In der Tabelle %1 ist eine Änderung begonnen, die noch nicht "
+                                        "gespeichert oder verworfen ist.")
+                             .arg(QFileInfo(table.fileName()).fileName()));
+    table.edit();
 }
 
 EditGuard::~EditGuard() {

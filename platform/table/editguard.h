@@ -12,6 +12,13 @@
 // the next move cannot save half of it by the way. A cancel that fails there is swallowed, since
 // nothing may escape a destructor during unwinding; it leaves one line with its German message on
 // stderr. The guard works on the table's current record and moves nothing.
+//
+// A guard only ever owns the change it began. Table::edit() on a record already in edit or insert
+// returns without starting anything, so a guard made then would post or drop a change that
+// someone else began (a form's typing): an Edit guard over a pending change is refused with a
+// TableError and leaves that change pending as it was. An Append guard settles a pending change
+// first, as every move does (saved when changed, dropped otherwise), and then owns only its new
+// record. Every command settles the table (a move, gotoBookmark, locate) before it opens a guard.
 #include "platform/table/table.h"
 
 namespace tbl {
@@ -20,7 +27,8 @@ class EditGuard {
 public:
     enum class Mode { Edit, Append };
 
-    // edit() or append() on the table; TableError as those throw it (no guard is then made).
+    // edit() or append() on the table; TableError as those throw it, and for an Edit guard over a
+    // change already pending (no guard is then made).
     explicit EditGuard(Table& table, Mode mode = Mode::Edit);
     ~EditGuard();
     EditGuard(const EditGuard&) = delete;

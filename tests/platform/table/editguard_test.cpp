@@ -111,4 +111,34 @@ TEST_F(EditGuardTest, APostThatFailsLeavesNothingPending) {
     EXPECT_EQ(gespeichert(), vorher);
 }
 
+// A guard owns only the change it began: over a change that is already pending an Edit guard is
+// refused and leaves that change as it was (neither posted nor dropped); an Append guard settles it
+// first, as a move does, and then drops only its own record.
+TEST_F(EditGuardTest, AChangeSomeoneElseBeganIsNeverTakenOver) {
+    t.first();
+    t.edit();
+    t.field(QStringLiteral("NUM")).setAsInteger(4); // typed into a form, not yet saved
+    try {
+        EditGuard satz(t);
+        ADD_FAILURE() << "the guard took over the pending change";
+        satz.commit();
+    } catch (const TableError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("Leute.dbf"))) << e.message().toStdString();
+    }
+    EXPECT_EQ(t.state(), State::Edit);
+    EXPECT_EQ(t.field(QStringLiteral("NUM")).asInteger(), 4);
+    t.cancel();
+    EXPECT_EQ(gespeichert(), QStringList({QStringLiteral("Amrein/1"), QStringLiteral("Brunner/1")}));
+
+    t.first();
+    t.edit();
+    t.field(QStringLiteral("NUM")).setAsInteger(4);
+    {
+        EditGuard neu(t, EditGuard::Mode::Append);
+        t.field(QStringLiteral("NAME")).setAsString(QStringLiteral("Caflisch"));
+    }
+    EXPECT_EQ(t.state(), State::Browse);
+    EXPECT_EQ(gespeichert(), QStringList({QStringLiteral("Amrein/4"), QStringLiteral("Brunner/1")}));
+}
+
 } // namespace
