@@ -762,6 +762,28 @@ TEST_P(StartReparaturTest, NeinSchreibtNichtsJaReparierUndStartet) {
 INSTANTIATE_TEST_SUITE_P(Schaeden, StartReparaturTest, ::testing::ValuesIn(Schaeden),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The start's repair of a table that did not open fails half way: the error is reported, and the
+// table that cannot be opened again either leaves its reason on stderr.
+TEST_F(ReparaturTest, MisslungeReparaturBeimStartHinterlaesstDenGrundDerNichtGeoeffnetenTabelle) {
+    anlegenUndStarten();
+    ASSERT_TRUE(QFile::remove(pfad(QStringLiteral("Teilnehmer.DBT"))));
+    starten();
+    ASSERT_FALSE(m_dm->ReparaturAngebot.isEmpty());
+    m_dm->ReparaturSchritt = [](int n) {
+        if (n == 3) throw tbl::TableError(QStringLiteral("Schreibfehler (Test)"));
+    };
+    ::testing::internal::CaptureStderr();
+    const plat::Meldungen meldungen = m_dm->StartReparatur(true);
+    const QString spur = QString::fromStdString(::testing::internal::GetCapturedStderr());
+    ASSERT_EQ(meldungen.size(), 1u);
+    EXPECT_TRUE(meldungen[0].text.contains(QStringLiteral("Schreibfehler (Test)")))
+        << meldungen[0].text.toStdString();
+    EXPECT_TRUE(m_dm->TabellenFehler);
+    EXPECT_FALSE(m_dm->TableTeilnehmer->isOpen());
+    EXPECT_TRUE(spur.contains(QStringLiteral("Die Teilnehmertabelle konnte nicht wieder geöffnet werden: ")))
+        << spur.toStdString();
+}
+
 // A damaged table that another program holds is not offered for repair: the repair could not
 // have it either, and the user learns of the other program.
 TEST_F(ReparaturTest, GesperrteBeschaedigteTabelleWirdNichtAngeboten) {
