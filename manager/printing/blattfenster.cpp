@@ -25,7 +25,6 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QShowEvent>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -316,17 +315,13 @@ void EditorFenster::showEvent(QShowEvent* event) {
     // asks the area again.
     if (QLayout* zeilen = Zeilenbereich->widget()->layout()) zeilen->activate();
     Zeilenbereich->updateGeometry();
+    const QScreen* s = screen();
+    const QRect frei = s ? s->availableGeometry() : QRect();
     QSize groesse = sizeHint();
-    if (const QScreen* s = screen()) {
-        const QRect frei = s->availableGeometry();
-        // The title bar and the frame lie outside the window's own size.
-        const QSize rahmen = frameGeometry().size() - size();
-        groesse = groesse.boundedTo(frei.size() - rahmen).expandedTo(minimumSizeHint());
-        resize(groesse);
-        move(frei.center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
-        return;
-    }
-    resize(groesse);
+    // The title bar and the frame lie outside the window's own size.
+    if (s) groesse = groesse.boundedTo(frei.size() - (frameGeometry().size() - size()));
+    resize(groesse.expandedTo(minimumSizeHint()));
+    if (s) move(frei.center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
 }
 
 void EditorFenster::FormActivate() {
