@@ -67,7 +67,8 @@ public:
 
     // Start-up: data directory = current directory, open both tables exclusively, set
     // TabellenFehler when one fails. Returns the messages for the program start to show (an error
-    // per table that did not open, then an information on the likely cause); none when both opened.
+    // per table that did not open, then an information on the likely cause, and one more naming a
+    // table that another program holds); none when both opened.
     // Ending the program is the main window's job.
     // The program never runs without the five participant tags: when the production index is
     // missing or unusable (emptied, cut, overwritten, deleted), they are rebuilt from the records as
