@@ -94,8 +94,46 @@ void TDM::setDateizugriff(const tbl::FileAccess& io) {
     TableTeilnehmer->setFileAccess(io);
 }
 
+namespace {
+
+// The table's memo or index file that exists but may not be written (a file marked read-only in a
+// folder that may be written), as the message names it; none when both may be written or are
+// missing. A medium that may not be written at all (EROFS) is found at the table file itself.
+std::optional<Tabellenbefund> nebendateiSchreibgeschuetzt(const QString& dbfPfad, const tbl::FileAccess& io) {
+    const QFileInfo fi(dbfPfad);
+    const std::pair<const char*, QString> nebendateien[] = {{"DBT", QStringLiteral("Die Memodatei")},
+                                                            {"MDX", QStringLiteral("Die Indexdatei")}};
+    for (const auto& [endung, art] : nebendateien) {
+        const QString pfad = tbl::resolvePath(fi.absolutePath(), fi.completeBaseName() + QLatin1Char('.') +
+                                                                     QLatin1String(endung));
+        if (!QFileInfo(pfad).isFile()) continue; // a missing memo file is damage, for the repair
+        const int fd = io.open(QFile::encodeName(pfad).constData(), O_RDWR | O_CLOEXEC, 0);
+        if (fd >= 0) {
+            io.close(fd);
+            continue;
+        }
+        const int err = errno;
+        if (err != EACCES && err != EPERM) continue;
+        Tabellenbefund b;
+        b.art = Tabellenbefund::Art::Schreibgeschuetzt;
+        b.datei = QDir::toNativeSeparators(pfad);
+        b.grund = QStringLiteral("%1 %2 kann nicht zum Schreiben geöffnet werden:\r%3")
+                      .arg(art, b.datei, text::systemFehler(err));
+        return b;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 std::optional<Tabellenbefund> TDM::TabelleOeffnen(tbl::Table* t, bool mitReparatur) {
     try {
+        // The engine opens the index file for writing only at the first change: a read-only one
+        // would let the start pass and the first save fail, so the start refuses it as it refuses
+        // a read-only memo file.
+        if (const std::optional<Tabellenbefund> b =
+                nebendateiSchreibgeschuetzt(t->fileName(), m_dateizugriff))
+            throw tbl::TableError(b->grund);
         t->open(tbl::OpenMode::Exclusive);
         return std::nullopt;
     } catch (const std::exception& e) {
@@ -135,6 +173,9 @@ Tabellenbefund TDM::TabelleBefinden(const QString& dbfPath, const QString& fehle
         b.art = Tabellenbefund::Art::Gesperrt;
         return b;
     }
+    // A memo file that may not be written fails the open as a damaged one would, but the records
+    // are sound: a repair would copy an intact table, and could not replace that file either.
+    if (std::optional<Tabellenbefund> nebendatei = nebendateiSchreibgeschuetzt(pfad, io)) return *nebendatei;
     if (mitReparatur) {
         // What the repair will read: the table read-only, cut to its whole records, memos that
         // cannot be read counted as lost.
@@ -193,18 +234,40 @@ plat::Meldungen TDM::DataModuleCreate() {
     if (!TabellenFehler) return meldungen;
 
     // A medium that may not be written is named as it is: neither a second start nor missing
-    // tables are the reason then.
+    // tables are the reason then. So is a memo or index file that may not be written.
     for (const std::optional<Tabellenbefund>& b : {kategorie, teilnehmer}) {
         if (b && b->art == Tabellenbefund::Art::Schreibgeschuetzt) {
-            meldungen.push_back({plat::Meldung::Art::Information,
-                                 QStringLiteral("Die Tabellen im Verzeichnis %1 können nicht zum Schreiben "
-                                                "geöffnet werden:\r%2")
-                                     .arg(QDir::toNativeSeparators(Verzeichnis), b->grund)});
+            meldungen.push_back(
+                {plat::Meldung::Art::Information,
+                 !b->datei.isEmpty()
+                     ? b->grund
+                     : QStringLiteral("Die Tabellen im Verzeichnis %1 können nicht zum Schreiben "
+                                      "geöffnet werden:\r%2")
+                           .arg(QDir::toNativeSeparators(Verzeichnis), b->grund)});
             return meldungen;
         }
     }
     meldungen.push_back(TabellenFehlerHinweis());
+    // The usual note leaves the cause open; a table that another program holds is said as such.
+    if (const QString gesperrt = GesperrtHinweis(kategorie, teilnehmer); !gesperrt.isEmpty())
+        meldungen.push_back({plat::Meldung::Art::Information, gesperrt});
     return meldungen;
+}
+
+QString TDM::GesperrtHinweis(const std::optional<Tabellenbefund>& kategorie,
+                             const std::optional<Tabellenbefund>& teilnehmer) {
+    const auto gesperrt = [](const std::optional<Tabellenbefund>& b) {
+        return b && b->art == Tabellenbefund::Art::Gesperrt;
+    };
+    if (gesperrt(kategorie) && gesperrt(teilnehmer))
+        return QStringLiteral("Die Tabellen Kategorie und Teilnehmer werden von einem anderen Programm "
+                              "benutzt (zum Beispiel von QuorvelPro, das schon läuft).\r"
+                              "Beenden Sie jenes Programm und starten Sie QuorvelPro dann neu.");
+    if (!gesperrt(kategorie) && !gesperrt(teilnehmer)) return {};
+    return QStringLiteral("Die Tabelle %1 wird von einem anderen Programm benutzt (zum Beispiel von "
+                          "QuorvelPro, das schon läuft).\r"
+                          "Beenden Sie jenes Programm und starten Sie QuorvelPro dann neu.")
+        .arg(gesperrt(kategorie) ? QStringLiteral("Kategorie") : QStringLiteral("Teilnehmer"));
 }
 
 plat::Meldung TDM::TabellenFehlerHinweis() const {

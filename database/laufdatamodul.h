@@ -28,6 +28,9 @@ struct Tabellenbefund {
     Art art = Art::Beschaedigt;
     QString grund;            // German: what is wrong, for the message
     bool reparierbar = false; // what is left can be read, so the repair can take it over
+    // Schreibgeschuetzt for the table's memo or index file alone (the table file and its folder
+    // may be written): that file, and grund names it with the system's reason.
+    QString datei;
 };
 
 class TDM : public QObject {
@@ -64,7 +67,8 @@ public:
 
     // Start-up: data directory = current directory, open both tables exclusively, set
     // TabellenFehler when one fails. Returns the messages for the program start to show (an error
-    // per table that did not open, then an information on the likely cause); none when both opened.
+    // per table that did not open, then an information on the likely cause, and one more naming a
+    // table that another program holds); none when both opened.
     // Ending the program is the main window's job.
     // The program never runs without the five participant tags: when the production index is
     // missing or unusable (emptied, cut, overwritten, deleted), they are rebuilt from the records as
@@ -87,6 +91,8 @@ public:
     // Why the table at dbfPath, which did not open exclusively with the engine's message fehler,
     // cannot be opened; io makes the system calls (tests make them fail). Looks only, writes
     // nothing; whether a repair could read it is asked only for the participant table (mitReparatur).
+    // A memo or index file that may not be written is named as such (Schreibgeschuetzt, datei), and
+    // no repair is offered for it: the records are sound.
     static Tabellenbefund TabelleBefinden(const QString& dbfPath, const QString& fehler,
                                           const tbl::FileAccess& io, bool mitReparatur);
 
@@ -158,6 +164,9 @@ private:
     void IndexSicherstellen(plat::Meldungen& meldungen);
     std::optional<Tabellenbefund> TabelleOeffnen(tbl::Table* t, bool mitReparatur);
     plat::Meldung TabellenFehlerHinweis() const; // the likely cause when a table did not open
+    // The tables that another program holds, in German; empty when neither is held.
+    static QString GesperrtHinweis(const std::optional<Tabellenbefund>& kategorie,
+                                   const std::optional<Tabellenbefund>& teilnehmer);
 
     // The steps of TeilnehmerReparieren.
     void LiveSchliessen(tbl::CursorGuard& zustand);

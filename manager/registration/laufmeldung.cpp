@@ -4,6 +4,7 @@
 #include "manager/registration/personensuche.h"
 #include "platform/table/editguard.h"
 #include "platform/text/buchstaben.h"
+#include "platform/text/cp1252.h"
 #include "platform/text/datei.h"
 #include "platform/text/fehler.h"
 #include "platform/ui/befehl.h"
@@ -282,7 +283,7 @@ void TFrmLaufMeldung::btNextMeldungClick() {
     }
     if (!anders.isEmpty()) zeilenText << QString() << QStringLiteral("Gespeichert als:") << anders;
     if (!verloren.isEmpty()) zeilenText << QStringLiteral("Nicht speicherbar: ") + verloren;
-    if (gespeichert(Name, m[Name]).trimmed().isEmpty())
+    if (text::liestSichLeer(gespeichert(Name, m[Name])))
         zeilenText << QStringLiteral("Ohne speicherbaren Namen: kein neuer Teilnehmer (F4 löscht)");
     if (m[Geschlecht].isEmpty())
         zeilenText << QString() << QStringLiteral("Geschlecht fehlt");
@@ -325,7 +326,7 @@ void TFrmLaufMeldung::btNewClick() {
     const Meldung& m = Meldungen[size_t(Aktuell)];
     // A name made only of characters the table cannot hold would be stored empty: a participant
     // nobody can find or print. The registration stays pending, so F4 can still discard it.
-    if (gespeichert(Name, m[Name]).trimmed().isEmpty())
+    if (text::liestSichLeer(gespeichert(Name, m[Name])))
         throw plat::Fehler(QStringLiteral("Der Name \"") + m[Name] +
                            QStringLiteral("\" enthält kein Zeichen, das die Tabelle speichern kann "
                                           "(Windows-1252).\rEs wird kein Teilnehmer erzeugt; die Meldung "

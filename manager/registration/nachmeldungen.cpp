@@ -266,18 +266,19 @@ Importergebnis importieren(TDM& dm, const Inhalt& inhalt) {
             ++e.ohneNummer;
             continue;
         }
+        // As the record will hold them.
+        const QString name = z.name.left(breiteName);
+        const QString vorname = z.vorname.left(breiteVorname);
+        const QString jahrgang = z.jahrgang.left(breiteJahrgang);
         // A late registrant without a surname cannot be found, listed or printed; a line of only
         // a number is what a file cut short leaves, and would block that number for the real one.
-        if (z.name.trimmed().isEmpty()) {
+        // A name of only NULs or control characters reads back from the table as no name too.
+        if (text::liestSichLeer(name)) {
             e.uebersprungen.push_back(
                 {z.zeilennummer, QStringLiteral("Die Zeile hat keinen Namen; die Startnummer ") +
                                      QString::number(nummer) + QStringLiteral(" wurde nicht eingelesen.")});
             continue;
         }
-        // As the record will hold them.
-        const QString name = z.name.left(breiteName);
-        const QString vorname = z.vorname.left(breiteVorname);
-        const QString jahrgang = z.jahrgang.left(breiteJahrgang);
 
         if (const std::vector<tbl::Bookmark> halter = inhaber.von(nummer); !halter.empty()) {
             const QString person = Personensuche::falten(name + QLatin1Char(' ') + vorname);

@@ -6,6 +6,12 @@
 // synced, before any record changes (aboutToWrite). At an exclusive close the orders are checked
 // against the records as they are then, cheaply through the key hash that a trusted session kept up
 // to date, else with a pass over the records, and only then is a new fingerprint written.
+//
+// File times are only as fine as the file system keeps them (2 s on FAT, 1 s on ext2 with small
+// inodes): another program's in-place change in the same tick as the fingerprint's own write
+// leaves size, count and times as they were. Such a fingerprint is "racy" and vouches for nothing;
+// the open checks the orders against the records once, and the next exclusive close writes a
+// fingerprint that a later change can no longer hide from.
 #include "platform/table/table_impl.h"
 
 #include <QFile>
@@ -13,9 +19,39 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace tbl {
+
+namespace {
+
+// A file time rounded down to the file system's step (seconds, nanoseconds).
+std::pair<qint64, quint32> stepDown(const struct timespec& t, qint64 step) {
+    if (step <= 1) return {qint64(t.tv_sec), quint32(t.tv_nsec)};
+    qint64 ns = qint64(t.tv_sec) * 1'000'000'000 + qint64(t.tv_nsec);
+    ns -= ((ns % step) + step) % step;
+    const qint64 sec = ns >= 0 ? ns / 1'000'000'000 : -((-ns + 999'999'999) / 1'000'000'000);
+    return {sec, quint32(ns - sec * 1'000'000'000)};
+}
+
+// A file system with fine times still stamps files from a clock that ticks every few milliseconds:
+// a fingerprint written in the tick of the table's last change would be racy and cost the next open
+// a check of the orders. Waiting for the next tick (a few milliseconds at most, once per close)
+// spares that. Not where the file system's own step is seconds: the next open checks then.
+void waitPastTick(const mdx::Fingerprint& fp, qint64 step) {
+    if (step > 1 || (fp.mtimeNsec == 0 && fp.ctimeNsec == 0)) return;
+    const auto ns = [](qint64 sec, qint64 nsec) { return sec * 1'000'000'000 + nsec; };
+    const qint64 last = std::max(ns(fp.mtimeSec, fp.mtimeNsec), ns(fp.ctimeSec, fp.ctimeNsec));
+    for (int i = 0; i < 100; ++i) {
+        struct timespec now;
+        if (::clock_gettime(CLOCK_REALTIME_COARSE, &now) != 0 || ns(now.tv_sec, now.tv_nsec) > last) return;
+        const struct timespec pause = {0, 200'000};
+        ::nanosleep(&pause, nullptr);
+    }
+}
+
+} // namespace
 
 mdx::Fingerprint Table::Impl::currentPrint() const {
     mdx::Fingerprint fp;
@@ -39,12 +75,33 @@ mdx::Fingerprint Table::Impl::currentPrint() const {
     }
     for (int i = 0; i < 3; ++i)
         fp.updated[size_t(i)] = date[i];
-    fp.mtimeSec = qint64(st.st_mtim.tv_sec);
-    fp.mtimeNsec = quint32(st.st_mtim.tv_nsec);
-    fp.ctimeSec = qint64(st.st_ctim.tv_sec);
-    fp.ctimeNsec = quint32(st.st_ctim.tv_nsec);
+    // The times as the file system keeps them: a no-op where it keeps what the system reports.
+    const auto [mSec, mNsec] = stepDown(st.st_mtim, trust.timeStep);
+    const auto [cSec, cNsec] = stepDown(st.st_ctim, trust.timeStep);
+    fp.mtimeSec = mSec;
+    fp.mtimeNsec = mNsec;
+    fp.ctimeSec = cSec;
+    fp.ctimeNsec = cNsec;
     fp.inode = quint64(st.st_ino);
     return fp;
+}
+
+// Whether the fingerprint fp, written at `written` (the .MDX's time), describes a table whose last
+// change fell into the same tick of the file system's clock or a later one: a change after the
+// write could then leave the table's times as fp holds them.
+bool Table::Impl::racy(const mdx::Fingerprint& fp, const struct timespec& written) const {
+    qint64 step = trust.timeStep;
+    // A file system that keeps whole seconds tells by its times (a nanosecond part of 0 by chance
+    // is one in a billion); 2 s covers the coarsest of them.
+    if (fp.mtimeNsec == 0 && fp.ctimeNsec == 0 && written.tv_nsec == 0)
+        step = std::max<qint64>(step, 2'000'000'000);
+    const auto tick = [step](qint64 sec, qint64 nsec) {
+        const qint64 ns = sec * 1'000'000'000 + nsec;
+        return ns >= 0 ? ns / step : -((-ns + step - 1) / step);
+    };
+    const qint64 fingerprintTick = tick(qint64(written.tv_sec), qint64(written.tv_nsec));
+    return tick(fp.mtimeSec, fp.mtimeNsec) >= fingerprintTick ||
+           tick(fp.ctimeSec, fp.ctimeNsec) >= fingerprintTick;
 }
 
 // The bytes of every field some tag is made of, in record order.
@@ -127,7 +184,9 @@ bool Table::Impl::loadTrusted() {
         trust.mdxOurs = h.ours;
         // Only before this session's first write: the fingerprint describes the table as others
         // left it, and only the table as it is on disk right now can match it.
-        if (!h.stamp || wroteSomething || h.stamp->fingerprint != currentPrint()) throw TableError(QString());
+        if (!h.stamp || wroteSomething || h.stamp->fingerprint != currentPrint() ||
+            racy(h.stamp->fingerprint, st.st_mtim))
+            throw TableError(QString());
         for (size_t i = 0; i < h.tags.size(); ++i) {
             const mdx::TagHeader& th = h.tags[i];
             Tag t;
@@ -260,6 +319,7 @@ std::optional<mdx::Stamp> Table::Impl::prepareStamp() {
         trust.hashParts = keyFieldParts();
         stamp.keyHash = sumKeyHashes();
     }
+    waitPastTick(stamp.fingerprint, trust.timeStep);
     return stamp;
 }
 

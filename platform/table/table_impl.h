@@ -259,10 +259,12 @@ public:
         bool keyHashKnown = false;
         quint64 keyHash = 0;
         std::vector<KeyPart> hashParts;
+        qint64 timeStep = 1; // the file system's step of file times in ns (FileAccess::zeitraster)
     } trust;
 
     bool loadTrusted(); // the tags of an .MDX whose fingerprint matches, their orders read on demand
     mdx::Fingerprint currentPrint() const;
+    bool racy(const mdx::Fingerprint& fp, const struct timespec& written) const;
     std::vector<KeyPart> keyFieldParts() const;
     quint64 recordKeyHash(quint32 r, const char* data) const;
     quint64 sumKeyHashes() const;

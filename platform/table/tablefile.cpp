@@ -306,6 +306,7 @@ void Table::open(OpenMode mode) {
     d->trust.mdxOurs = false;
     d->trust.invalidated = false;
     d->trust.keyHashKnown = false;
+    d->trust.timeStep = d->io.zeitraster ? std::max<qint64>(1, d->io.zeitraster(d->fd)) : 1;
     d->trust.openPrint = d->currentPrint();
     d->deletedCount = -1;
     d->viewValid = false;

@@ -1,5 +1,7 @@
 #include "platform/text/cp1252.h"
 
+#include <algorithm>
+
 namespace text {
 
 namespace {
@@ -70,6 +72,15 @@ QByteArray toCp1252(const QString& s) {
         out.append(encodeChar(c.unicode()));
     }
     return out;
+}
+
+bool liestSichLeer(const QString& s) {
+    QByteArray b = toCp1252(s);
+    if (const qsizetype nul = b.indexOf('\0'); nul >= 0) b.truncate(nul);
+    const QString gelesen = fromCp1252(b);
+    return std::all_of(gelesen.cbegin(), gelesen.cend(), [](QChar c) {
+        return c.isSpace() || c.category() == QChar::Other_Control || c.category() == QChar::Other_Format;
+    });
 }
 
 QString fromCp1252(const QByteArray& bytes) {

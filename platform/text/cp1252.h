@@ -12,6 +12,11 @@ namespace text {
 
 QByteArray toCp1252(const QString& s); // characters outside the code page become '?'
 QString fromCp1252(const QByteArray& bytes);
+// Whether s, stored in a Windows-1252 text field, reads back as nothing a reader could find or
+// print: what the code page holds of it, up to the first NUL (readers of the table stop there),
+// with blanks, control characters (0x01-0x1F, 0x7F, the C1 range) and the soft hyphen counted as
+// nothing. "\0Meier", "\x01", "\x7f" and "\u00AD" read back empty; "Ma\u00ADier" does not.
+bool liestSichLeer(const QString& s);
 // UTF-8 when the bytes are valid UTF-8 (a BOM is dropped), else Windows-1252.
 QString decode(const QByteArray& bytes);
 // The bytes are valid UTF-8 (strict: no overlong forms, no surrogates, nothing above U+10FFFF), so

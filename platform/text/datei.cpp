@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -141,6 +142,18 @@ const Dateizugriff& Dateizugriff::system() {
         [](int fd, off_t length) { return ::ftruncate(fd, length); },
         [](const char* from, const char* to) { return ::rename(from, to); },
         [](const char* path) { return ::unlink(path); },
+        [](int fd) -> qint64 {
+            struct statfs fs;
+            if (::fstatfs(fd, &fs) != 0) return 1;
+            switch (static_cast<unsigned long>(fs.f_type)) {
+            case 0x4d44:     // FAT (msdos, vfat)
+            case 0x2011BAB0: // exFAT
+            case 0x65735546: // FUSE: exFAT or NTFS of a USB stick, maybe
+                return 2'000'000'000;
+            default:
+                return 1;
+            }
+        },
     };
     return io;
 }

@@ -43,6 +43,11 @@ struct Dateizugriff {
     std::function<int(int fd, off_t length)> ftruncate;
     std::function<int(const char* from, const char* to)> rename;
     std::function<int(const char* path)> unlink;
+    // The step, in nanoseconds, at which the file system that holds fd keeps file times: 2 s on
+    // FAT and exFAT (and on a FUSE mount, whose real file system is unknown), else 1. A file
+    // system that keeps only whole seconds under another name shows it in its times (the table
+    // engine looks there too). Unset counts as 1. A test fakes a coarse clock with it.
+    std::function<qint64(int fd)> zeitraster;
 
     // The real calls. The object lives as long as the program.
     static const Dateizugriff& system();

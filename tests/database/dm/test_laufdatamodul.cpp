@@ -82,9 +82,16 @@ TEST_F(DmTest, ZweiterStartFindetBeideTabellenGesperrt) {
     TDM zweiter;
     ui::zeigen(zweiter.DataModuleCreate());
     EXPECT_TRUE(zweiter.TabellenFehler);
-    EXPECT_EQ(m_meldungen, (std::vector<Meldung>{{ui::Kind::Error, KategorieFehlt},
-                                                 {ui::Kind::Error, TeilnehmerFehlt},
-                                                 {ui::Kind::Information, KeineOffen}}));
+    // The usual note, then what the start knows: another program holds both tables.
+    EXPECT_EQ(m_meldungen,
+              (std::vector<Meldung>{{ui::Kind::Error, KategorieFehlt},
+                                    {ui::Kind::Error, TeilnehmerFehlt},
+                                    {ui::Kind::Information, KeineOffen},
+                                    {ui::Kind::Information,
+                                     QStringLiteral("Die Tabellen Kategorie und Teilnehmer werden von einem "
+                                                    "anderen Programm benutzt (zum Beispiel von QuorvelPro, "
+                                                    "das schon läuft).\rBeenden Sie jenes Programm und "
+                                                    "starten Sie QuorvelPro dann neu.")}}));
 }
 
 TEST_F(DmTest, TabellennamenOhneRuecksichtAufGrossKlein) {

@@ -797,11 +797,15 @@ TEST_F(ReparaturTest, GesperrteBeschaedigteTabelleWirdNichtAngeboten) {
     ::close(fd);
     EXPECT_TRUE(m_dm->ReparaturAngebot.isEmpty());
     EXPECT_TRUE(m_dm->TabellenFehler);
-    EXPECT_EQ(m_meldungen,
-              (std::vector<Meldung>{
-                  {ui::Kind::Error, QStringLiteral("Die Tabelle Teilnehmer kann nicht geöffnet werden")},
-                  {ui::Kind::Information,
-                   QStringLiteral("Die Tabelle ist entweder nicht vorhanden, oder defekt.")}}));
+    EXPECT_EQ(
+        m_meldungen,
+        (std::vector<Meldung>{
+            {ui::Kind::Error, QStringLiteral("Die Tabelle Teilnehmer kann nicht geöffnet werden")},
+            {ui::Kind::Information, QStringLiteral("Die Tabelle ist entweder nicht vorhanden, oder defekt.")},
+            {ui::Kind::Information,
+             QStringLiteral("Die Tabelle Teilnehmer wird von einem anderen Programm benutzt (zum "
+                            "Beispiel von QuorvelPro, das schon läuft).\rBeenden Sie jenes Programm "
+                            "und starten Sie QuorvelPro dann neu.")}}));
     m_dm.reset();
     EXPECT_EQ(verzeichnisInhalt(m_dir.path()), vorher);
 }
@@ -893,6 +897,50 @@ TEST_F(ReparaturTest, SchreibgeschuetztesVerzeichnisNenntDenGrund) {
              QStringLiteral("Die Tabellen im Verzeichnis %1 können nicht zum Schreiben geöffnet werden:\r"
                             "Der Datenträger ist schreibgeschützt.")
                  .arg(QDir::toNativeSeparators(m_dm->Verzeichnis))}}));
+}
+
+// A memo or index file marked read-only in a folder that may be written: the start names that
+// file and offers no repair (the records are sound, and a repair could not replace the file
+// either), and writes nothing. The index file is refused at the start too: the engine would only
+// find it at the first save.
+TEST_F(ReparaturTest, SchreibgeschuetzteNebendateiWirdGenanntUndNichtRepariert) {
+    const struct {
+        const char* datei;
+        const char* art;
+    } faelle[] = {{"Teilnehmer.DBT", "Die Memodatei"}, {"Teilnehmer.MDX", "Die Indexdatei"}};
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.datei);
+        m_dm.reset();
+        m_meldungen.clear();
+        anlegenUndStarten();
+        const QByteArray gesperrt = QByteArray("/") + f.datei;
+        tbl::FileAccess io = tbl::FileAccess::system();
+        io.open = [gesperrt](const char* p, int flags, mode_t mode) {
+            if ((flags & O_ACCMODE) != O_RDONLY && QByteArray(p).endsWith(gesperrt)) {
+                errno = EACCES;
+                return -1;
+            }
+            return ::open(p, flags, mode);
+        };
+        const auto vorher = verzeichnisInhalt(m_dir.path());
+        m_dm = std::make_unique<TDM>();
+        m_dm->setDateizugriff(io);
+        ui::zeigen(m_dm->DataModuleCreate());
+        EXPECT_TRUE(m_dm->TabellenFehler);
+        EXPECT_TRUE(m_dm->ReparaturAngebot.isEmpty());
+        EXPECT_TRUE(m_dm->TableKategorie->isOpen());
+        EXPECT_EQ(m_meldungen,
+                  (std::vector<Meldung>{
+                      {ui::Kind::Error, QStringLiteral("Die Tabelle Teilnehmer kann nicht geöffnet werden")},
+                      {ui::Kind::Information,
+                       QStringLiteral("%1 %2 kann nicht zum Schreiben geöffnet werden:\r"
+                                      "Keine Berechtigung für diese Datei oder dieses Verzeichnis.")
+                           .arg(QLatin1String(f.art),
+                                QDir::toNativeSeparators(
+                                    QDir(m_dm->Verzeichnis).filePath(QLatin1String(f.datei))))}}));
+        m_dm.reset();
+        EXPECT_EQ(verzeichnisInhalt(m_dir.path()), vorher);
+    }
 }
 
 // The same with the permissions of the files and the directory, where the system enforces them

@@ -380,9 +380,11 @@ TEST_F(MeldungTest, OhneAngezeigteMeldungHandeltNichts) {
 }
 
 // A name of which Windows-1252 holds nothing (Cyrillic, Chinese, a zero-width space) would be
-// stored empty: F2 says why and creates nothing, the registration stays pending, F4 discards it.
+// stored empty, and so would one the table reads back as nothing (a NUL, control characters, a
+// soft hyphen): F2 says why and creates nothing, the registration stays pending, F4 discards it.
 TEST_F(MeldungTest, NameOhneSpeicherbaresZeichenWirdKeinTeilnehmer) {
-    const QString namen[] = {u("Иванов"), u("王"), u("\u200b")};
+    const QString namen[] = {u("Иванов"), u("王"),       u("\u200b"), QString(QChar(0)),
+                             u("\x01"),   u("\x7f\x01"), u("\u00ad"), QString(QChar(0)) + u("Meier")};
     for (const QString& name : namen) {
         m_meldungen.clear();
         m->ZwischenablageLesen(QStringLiteral("Name_1: ") + name + QStringLiteral("\nVorname_1: Иван\n"));

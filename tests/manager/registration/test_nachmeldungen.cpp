@@ -171,6 +171,27 @@ TEST_F(NachmeldungenTest, ImportRegelnUndBericht) {
         << m_meldungen[0].text.toStdString();
 }
 
+// A name that the table would read back as nothing (a NUL, control characters, a soft hyphen)
+// is no name: the line is reported like one without a name. A real letter beside them is a name.
+TEST_F(NachmeldungenTest, NameDerLeerZurueckkaemeWirdNichtEingelesen) {
+    const char tda[] = "51;\0;Anna;90;w;D1;;;;;;;;\r\n"
+                       "52;\0Meier;Ben;90;m;H1;;;;;;;;\r\n"
+                       "53;\x01\x7f;Cleo;90;w;D1;;;;;;;;\r\n"
+                       "54;\xad;Dana;90;w;D1;;;;;;;;\r\n"
+                       "55;\x01Zoller\xad;Eva;90;w;D1;;;;;;;;\r\n";
+    dateiSchreiben(pfad("leer.TDA"), QByteArray(tda, sizeof tda - 1));
+    importieren(pfad("leer.TDA"));
+    ASSERT_EQ(m_meldungen.size(), 1u);
+    EXPECT_EQ(m_meldungen[0].text,
+              "Nachmeldungen eingelesen: 1 neu, 0 übernommen.\r"
+              "Folgende Zeilen wurden NICHT eingelesen:\r"
+              "Zeile 1: Die Zeile hat keinen Namen; die Startnummer 51 wurde nicht eingelesen.\r"
+              "Zeile 2: Die Zeile hat keinen Namen; die Startnummer 52 wurde nicht eingelesen.\r"
+              "Zeile 3: Die Zeile hat keinen Namen; die Startnummer 53 wurde nicht eingelesen.\r"
+              "Zeile 4: Die Zeile hat keinen Namen; die Startnummer 54 wurde nicht eingelesen.");
+    EXPECT_EQ(anzahl(), 9);
+}
+
 // The duplicate check runs at the end of every import, also a cancelled one, and new duplicates
 // show there.
 TEST_F(NachmeldungenTest, DoppelteStartnummernAmEnde) {

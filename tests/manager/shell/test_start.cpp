@@ -24,7 +24,11 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <map>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #ifdef QUORVEL_MIT_REPORTS
 #include "manager/printing/laufreports.h"
@@ -71,6 +75,100 @@ TEST_F(StartTest, NurDieTeilnehmerFehlen) {
     EXPECT_EQ(m_meldungen, erwartet);
     EXPECT_FALSE(m_objekte->startBereit());
     EXPECT_TRUE(DM->TableKategorie->isOpen());
+}
+
+// Another program holds the participant table: the start's usual texts, then the reason.
+TEST_F(StartTest, GehalteneTeilnehmertabelleWirdGenannt) {
+    tabellenAnlegen();
+    const int fd =
+        ::open(QFile::encodeName(pfad(QStringLiteral("Teilnehmer.DBF"))).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0); // its own open: a lock as another program holds it
+    starten();
+    ::close(fd);
+    const std::vector<Meldung> erwartet{
+        {ui::Kind::Error, kTeilnehmerFehlt},
+        {ui::Kind::Information, QStringLiteral("Die Tabelle ist entweder nicht vorhanden, oder defekt.")},
+        {ui::Kind::Information,
+         QStringLiteral("Die Tabelle Teilnehmer wird von einem anderen Programm benutzt (zum Beispiel von "
+                        "QuorvelPro, das schon läuft).\rBeenden Sie jenes Programm und starten Sie "
+                        "QuorvelPro dann neu.")},
+    };
+    EXPECT_EQ(m_meldungen, erwartet);
+    EXPECT_FALSE(m_objekte->startBereit());
+}
+
+namespace {
+
+// A file this process may read but not write: by its permissions, or for root (whom permissions do
+// not stop) by the immutable flag. Undone when it goes. ok() is false when neither takes.
+class Schreibschutz {
+public:
+    explicit Schreibschutz(const QString& pfad) : m_pfad(QFile::encodeName(pfad)) {
+        if (::geteuid() != 0)
+            QFile::setPermissions(pfad, QFileDevice::ReadOwner);
+        else
+            m_immutable = immutable(true);
+        const int fd = ::open(m_pfad.constData(), O_RDWR | O_CLOEXEC);
+        m_ok = fd < 0;
+        if (fd >= 0) ::close(fd);
+    }
+    ~Schreibschutz() {
+        if (m_immutable) immutable(false);
+        QFile::setPermissions(QFile::decodeName(m_pfad), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    Schreibschutz(const Schreibschutz&) = delete;
+    Schreibschutz& operator=(const Schreibschutz&) = delete;
+    bool ok() const { return m_ok; }
+
+private:
+    bool immutable(bool an) const {
+        const int fd = ::open(m_pfad.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return false;
+        int flags = 0;
+        bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = an ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        ::close(fd);
+        return ok;
+    }
+
+    QByteArray m_pfad;
+    bool m_immutable = false;
+    bool m_ok = false;
+};
+
+} // namespace
+
+// A memo file marked read-only in a folder that may be written: the start names it, offers no
+// repair of the sound table, and writes nothing.
+TEST_F(StartTest, SchreibgeschuetzteMemodateiWirdGenanntOhneReparatur) {
+    tabellenAnlegen();
+    datensaetzeAnhaengen(pfad(QStringLiteral("Teilnehmer.DBF")),
+                         {{{QStringLiteral("NAME"), QStringLiteral("Muster")},
+                           {QStringLiteral("MEMO1"), QStringLiteral("Sprechertext")}}});
+    std::map<QString, QByteArray> vorher;
+    for (const QString& n : QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden))
+        vorher[n] = dateiInhalt(pfad(n));
+    const QString dbt = pfad(QStringLiteral("Teilnehmer.DBT"));
+    {
+        const Schreibschutz schutz(dbt);
+        if (!schutz.ok()) GTEST_SKIP() << "this file system marks no file read-only for this user";
+        m_antwort = ui::Answer::Yes; // a repair, if it were offered, would be agreed to
+        starten();
+        beenden();
+    }
+    ASSERT_EQ(m_meldungen.size(), 2u);
+    EXPECT_EQ(m_meldungen[0], (Meldung{ui::Kind::Error, kTeilnehmerFehlt}));
+    EXPECT_EQ(m_meldungen[1].kind, ui::Kind::Information);
+    EXPECT_TRUE(m_meldungen[1].text.startsWith(QStringLiteral("Die Memodatei ")));
+    EXPECT_TRUE(m_meldungen[1].text.contains(
+        QStringLiteral("Teilnehmer.DBT kann nicht zum Schreiben geöffnet werden:\r")))
+        << m_meldungen[1].text.toStdString();
+    std::map<QString, QByteArray> nachher;
+    for (const QString& n : QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden))
+        nachher[n] = dateiInhalt(pfad(n));
+    EXPECT_EQ(nachher, vorher) << "nothing written, no backup made";
 }
 
 TEST_F(StartTest, MitTabellenZeigtTitelDatumVeranstalterUndVersion) {

@@ -856,6 +856,42 @@ TEST_F(TableTest, TableChangedByAnotherWriterIsCheckedAndRebuilt) {
     }
 }
 
+// A file system whose clock ticks coarsely (FAT: 2 s, ext2 with small inodes: 1 s): another
+// program's in-place key change in the tick of an exclusive close leaves the table's size, count,
+// times and inode as the fingerprint holds them. A fingerprint that is not older than the table's
+// last change vouches for nothing, so the open checks the orders. The coarse clock is faked
+// through the file calls: its one tick spans the whole test.
+TEST_F(TableTest, ChangeInTheTickOfTheCloseIsSeenOnACoarseClock) {
+    FileAccess grob = FileAccess::system();
+    grob.zeitraster = [](int) { return qint64(4'000'000'000'000'000'000); };
+    const QString mdxPath = dir.filePath("Teilnehmer.MDX");
+    {
+        Table t;
+        t.setFileAccess(grob);
+        t.setFileName(dbf);
+        t.open(OpenMode::Exclusive);
+        fill(t);
+    }
+    ASSERT_TRUE(stamped(mdxPath));
+    {
+        QFile f(dbf); // in place, as a dBase program writes: same size, count and inode
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        const qsizetype at = f.readAll().indexOf("Zbinden");
+        ASSERT_GT(at, 0);
+        f.seek(at);
+        f.write("Aaa    ");
+    }
+    Table t;
+    t.setFileAccess(grob);
+    t.setFileName(dbf);
+    t.open(OpenMode::ReadOnly);
+    EXPECT_FALSE(t.indexTrusted());
+    t.setIndexName("NAME");
+    t.first();
+    EXPECT_EQ(t.field("NAME").asString(), "Aaa");
+    expectOrders(t);
+}
+
 // A program that ignores the lock edits a key while the table is open exclusively: the close
 // checks the orders against the records as they are then, before it vouches for them.
 TEST_F(TableTest, ExclusiveCloseChecksWhatAnotherProgramWroteMeanwhile) {

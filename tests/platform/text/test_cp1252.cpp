@@ -59,6 +59,32 @@ TEST(Cp1252, DecodeTakesUtf8WhenValidElseCp1252) {
     EXPECT_EQ(text::decode("ab\xC3"), QStringLiteral("abÃ"));
 }
 
+// A name is refused when the table would give it back as nothing: cut at the first NUL, with
+// blanks, control characters and the soft hyphen counting for nothing.
+TEST(Cp1252, LiestSichLeer) {
+    const struct {
+        QString text;
+        bool leer;
+    } faelle[] = {
+        {QString(), true},
+        {QString(QChar(0)), true},
+        {QString(QChar(0)) + QStringLiteral("Meier"), true}, // readers stop at the NUL
+        {QStringLiteral("\x01"), true},
+        {QStringLiteral("\x7f"), true},
+        {QStringLiteral("\x01\x1f \t\x7f"), true},
+        {QStringLiteral("\u00AD"), true},        // soft hyphen only
+        {QStringLiteral("\u00AD\u00A0 "), true}, // with a no-break space
+        {QStringLiteral("\u0081\u009D"), true},  // C1 controls the code page keeps
+        {QStringLiteral("M"), false},
+        {QStringLiteral("Ma\u00ADier"), false},
+        {QStringLiteral("\x01M\x7f"), false},
+        {QStringLiteral("Meier") + QChar(0) + QStringLiteral("x"), false},
+        {QStringLiteral("\u0416"), false}, // outside the code page: stored as '?', which shows
+    };
+    for (const auto& f : faelle)
+        EXPECT_EQ(text::liestSichLeer(f.text), f.leer) << f.text.toStdString();
+}
+
 TEST(Cp1252, SplitLines) {
     struct Case {
         QString in;
