@@ -708,6 +708,20 @@ TEST_F(DbuiTest, GridAndControlOutOfSightWaitAndCatchUpOnceWhenShown) {
         EXPECT_EQ(texte, 1);
         fenster.hide();
     }
+
+    // Asked for while out of sight (anzeigen): rows, selection and text at once; the row is brought
+    // into sight when the window shows.
+    umkehren(m_t, QStringLiteral("X"));
+    m_t.gotoBookmark(m_t.recordAt(90));
+    anzeigen(&fenster);
+    ASSERT_EQ(m->rowCount(), m_t.recordCount());
+    EXPECT_EQ(m->recordAt(90), m_t.bookmark());
+    EXPECT_EQ(grid->currentIndex().row(), 90);
+    EXPECT_EQ(name->text(), wert(QStringLiteral("NAME")));
+    fenster.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&fenster));
+    const int y = grid->rowViewportPosition(90);
+    EXPECT_TRUE(y >= 0 && y < grid->viewport()->height()) << y;
 }
 
 // A bulk command holds a grid and a control in sight: while the guard lasts (nested or not) no row
