@@ -49,6 +49,7 @@
 //   table.cpp       the structure accessors and DataSource.
 //   cursorguard.h   saving and restoring the cursor around a command (uses the public API only).
 //   editguard.h     one record's change posted on commit, cancelled on every other way out.
+//   bulkguard.h     the views held for the whole of a command that posts record after record.
 //
 // Details that callers rely on (the commands' walks and the grid are written against them):
 //   - first() sets bof(), last() sets eof(); a move that succeeds clears both; an empty view has both.
@@ -264,6 +265,16 @@ public:
     int addUpdateHandler(std::function<void()> handler); // returns an id for removeUpdateHandler
     void removeUpdateHandler(int id);
 
+    // A command that posts record after record holds the views for its whole run (BulkGuard,
+    // bulkguard.h): grids and bound controls then take no notice of single posts, moves and
+    // resets, and catch up once when the outermost hold ends (bulkEnded). The table itself works
+    // as always and sends all its signals (its data sources forward none of them meanwhile), but
+    // recordPosted and recordDeleted carry RowUnknown: nobody follows the rows, so they are not
+    // looked up. Holds nest; the table's own state (open or closed, order, filter) ends none.
+    void beginBulk();
+    void endBulk(); // emits bulkEnded when the outermost hold ends
+    bool inBulk() const;
+
     // Hooks, run on this table's own records (Table1/Table2 of the repair set none).
     std::function<void(Table&)> onNewRecord;
     std::function<void(Table&)> beforePost;
@@ -303,6 +314,10 @@ Q_SIGNALS:
     void recordPosted(tbl::Bookmark record, bool inserted, int oldRow, int newRow);
     // One record was deleted; it is hidden from now on. oldRow as for recordPosted.
     void recordDeleted(tbl::Bookmark record, int oldRow);
+    // The outermost bulk hold began or ended. At the end views show the table as it now is: each
+    // model resets once, each grid follows the current record once, each control shows it once.
+    void bulkBegun();
+    void bulkEnded();
 
 private:
     friend class Field;
@@ -320,12 +335,17 @@ public:
     void setDataSet(Table* table);
 
 Q_SIGNALS:
-    void dataChanged(); // record moved, data reset, a record posted or deleted, or state changed
+    // Record moved, data reset, a record posted or deleted, or state changed; and a field of the
+    // buffer assigned. Neither while a bulk command holds the table (Table::beginBulk).
+    void dataChanged();
     void fieldChanged(int index);
+    // The table's bulkBegun and bulkEnded: at the end, the controls show the table as it now is.
+    void bulkBegun();
+    void bulkEnded();
 
 private:
     QPointer<Table> m_table;
-    QMetaObject::Connection m_c1, m_c2, m_c3, m_c4, m_c5, m_c6;
+    QMetaObject::Connection m_c1, m_c2, m_c3, m_c4, m_c5, m_c6, m_c7, m_c8;
 };
 
 } // namespace tbl
