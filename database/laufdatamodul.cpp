@@ -173,6 +173,7 @@ plat::Meldungen TDM::DataModuleCreate() {
         // The lock is ours: no other start and no repair can be at work on these tables.
         ReparaturResteEntfernen(Verzeichnis);
         datenbankkopie::tabellenresteEntfernen(TableTeilnehmer->fileName());
+        text::temporaereDateienEntfernen(IniDatei);
         IndexSicherstellen(meldungen);
     }
     if (TableKategorie->isOpen()) datenbankkopie::tabellenresteEntfernen(TableKategorie->fileName());

@@ -62,17 +62,17 @@ public:
     bool AlleKategorien = false;
     QString IniDatei;
 
-    // Start-up: data directory = current directory; a replacement of a table's files that a kill
-    // interrupted (a copy, a repair) is settled first and told in one information each; open both
-    // tables exclusively, set TabellenFehler when one fails. Returns the messages for the program start to
-    // show (an error per table that did not open, then an information on the likely cause); none when both
-    // opened. Ending the program is the main window's job. The program never runs without the five
-    // participant tags: when the production index is missing or unusable (emptied, cut, overwritten,
-    // deleted), they are rebuilt from the records as the index rebuild does, and one information says so. A
-    // start is never refused for it: the repair lives inside the program. A participant table that is there
-    // and free but damaged (its memo file missing or empty, the table file cut short) is not reported as
-    // unopenable when the repair can read what is left: TabellenFehler stays set and ReparaturAngebot holds
-    // the question for the start to ask.
+    // Start-up: data directory = current directory, open both tables exclusively, set
+    // TabellenFehler when one fails. Returns the messages for the program start to show (an error
+    // per table that did not open, then an information on the likely cause); none when both opened.
+    // Ending the program is the main window's job.
+    // The program never runs without the five participant tags: when the production index is
+    // missing or unusable (emptied, cut, overwritten, deleted), they are rebuilt from the records as
+    // the index rebuild does, and one information says so. A start is never refused for it: the
+    // repair lives inside the program.
+    // A participant table that is there and free but damaged (its memo file missing or empty, the
+    // table file cut short) is not reported as unopenable when the repair can read what is left:
+    // TabellenFehler stays set and ReparaturAngebot holds the question for the start to ask.
     plat::Meldungen DataModuleCreate();
 
     // The question of the start when the participant table can be repaired (empty otherwise):
@@ -149,8 +149,9 @@ public:
 
     // Removes the work directories that a repair killed midway left in dir (the repair makes its
     // new files in one and removes it when it ends), except one that still holds a file a pending
-    // group replacement needs. The repair and the start call it while no other repair can run on
-    // these tables, after they have settled such groups.
+    // group replacement needs, and the temporary files of a backup copy killed midway. The repair
+    // and the start call it while no other repair can run on these tables, after they have settled
+    // such groups.
     static void ReparaturResteEntfernen(const QString& dir);
     // N of the next backup TeilnehmerCorrupt<N>: the smallest whose .dbf does not exist.
     static int naechsteSicherung(const QString& dir);

@@ -121,6 +121,10 @@ void TDM::ReparaturResteEntfernen(const QString& dir) {
             plat::spur(QStringLiteral("Das Arbeitsverzeichnis ") + QDir::toNativeSeparators(arbeit.path()) +
                        QStringLiteral(" einer abgebrochenen Reparatur kann nicht entfernt werden."));
     }
+    // The temporary files of a backup copy killed before its group was in place.
+    for (const QString& e : QDir(dir).entryList({QStringLiteral(".TeilnehmerCorrupt*.neu*~")},
+                                                QDir::Files | QDir::Hidden | QDir::System))
+        text::temporaereDateienEntfernen(QDir(dir).filePath(e.mid(1, e.lastIndexOf(QLatin1Char('.')) - 1)));
 }
 
 namespace {

@@ -299,11 +299,38 @@ void markeEntfernen(const QString& marke, const Dateizugriff& io) {
     syncDirectoryOf(marke, io);
 }
 
+// The groups whose markers in verzeichnis are pending (those that cannot be read left out).
+std::vector<Gruppe> offeneGruppen(const QString& verzeichnis) {
+    const QDir dir(verzeichnis);
+    std::vector<Gruppe> gruppen;
+    for (const QString& e :
+         dir.entryList({QStringLiteral(".*.gruppe~")}, QDir::Files | QDir::Hidden | QDir::System)) {
+        const std::optional<QByteArray> text = dateiLesen(dir.filePath(e), nullptr);
+        if (std::optional<Gruppe> g = text ? markeLesen(*text, dir) : std::nullopt)
+            gruppen.push_back(*std::move(g));
+    }
+    return gruppen;
+}
+
 // Steps 2 to 4 of the header for new files that are whole and synced (groesse and summe set).
 Gruppenausgang ersetzen(Gruppe& g, const Dateizugriff& io, QString* error) {
     const auto fehler = [error](const QString& text) {
         if (error) *error = text;
     };
+    // A target of a group still pending is the settling's to decide.
+    const QString marke = markeVon(g.teile.front().ziel);
+    for (const Teil& t : g.teile) {
+        bool offen = vorhanden(marke);
+        for (const Gruppe& o : offeneGruppen(QFileInfo(t.ziel).absolutePath()))
+            for (const Teil& ot : o.teile)
+                offen = offen || ot.ziel == QDir::cleanPath(t.ziel);
+        if (offen) {
+            fehler(nativ(t.ziel) +
+                   QStringLiteral(": Eine frühere Ersetzung dieser Datei wurde unterbrochen und "
+                                  "ist noch nicht abgeschlossen."));
+            return Gruppenausgang::Unveraendert;
+        }
+    }
     if (g.teile.size() == 1) {
         // One rename replaces it: a reader sees the old file or the new one, never none.
         const Teil& t = g.teile.front();
@@ -315,13 +342,6 @@ Gruppenausgang ersetzen(Gruppe& g, const Dateizugriff& io, QString* error) {
         return Gruppenausgang::Ersetzt;
     }
 
-    const QString marke = markeVon(g.teile.front().ziel);
-    if (vorhanden(marke)) {
-        fehler(nativ(g.teile.front().ziel) +
-               QStringLiteral(": Eine frühere Ersetzung dieser Dateien wurde unterbrochen und ist noch nicht "
-                              "abgeschlossen."));
-        return Gruppenausgang::Unveraendert;
-    }
     QStringList vergeben;
     for (Teil& t : g.teile) {
         if (!vorhanden(t.ziel)) continue;
@@ -437,14 +457,9 @@ plat::Meldungen gruppenAbschliessen(const QString& verzeichnis, const Dateizugri
 }
 
 QStringList offeneGruppendateien(const QString& verzeichnis) {
-    const QDir dir(verzeichnis);
     QStringList dateien;
-    for (const QString& e :
-         dir.entryList({QStringLiteral(".*.gruppe~")}, QDir::Files | QDir::Hidden | QDir::System)) {
-        const std::optional<QByteArray> text = dateiLesen(dir.filePath(e), nullptr);
-        const std::optional<Gruppe> g = text ? markeLesen(*text, dir) : std::nullopt;
-        if (!g) continue;
-        for (const Teil& t : g->teile) {
+    for (const Gruppe& g : offeneGruppen(verzeichnis)) {
+        for (const Teil& t : g.teile) {
             dateien << t.neu;
             if (!t.alt.isEmpty()) dateien << t.alt;
         }

@@ -43,11 +43,12 @@ void gruppeAnlegen(const QString& dir, const QString& gruppe, const QString& mem
     records::leereTabellenAnlegen(dir);
     std::vector<QVariantMap> saetze;
     for (int i = 1; i <= Saetze; ++i)
-        saetze.push_back({{QStringLiteral("NAME"), QStringLiteral("%1 %2").arg(gruppe).arg(Saetze + 1 - i, 2)},
-                          {QStringLiteral("VORNAME"), QStringLiteral("V%1").arg(i)},
-                          {QStringLiteral("LISTNAME"), QStringLiteral("%1 %2").arg(gruppe).arg(i)},
-                          {QStringLiteral("STARTNUM"), i},
-                          {QStringLiteral("MEMO1"), memo(memoGruppe, i)}});
+        saetze.push_back(
+            {{QStringLiteral("NAME"), QStringLiteral("%1 %2").arg(gruppe).arg(Saetze + 1 - i, 2)},
+             {QStringLiteral("VORNAME"), QStringLiteral("V%1").arg(i)},
+             {QStringLiteral("LISTNAME"), QStringLiteral("%1 %2").arg(gruppe).arg(i)},
+             {QStringLiteral("STARTNUM"), i},
+             {QStringLiteral("MEMO1"), memo(memoGruppe, i)}});
     testutil::datensaetzeAnhaengen(QDir(dir).filePath(records::TeilnehmerDatei), saetze);
     testutil::dateiSchreiben(QDir(dir).filePath(records::IniDateiName),
                              "[Wettkampf]\r\nTitel=" + gruppe.toLatin1() + "\r\n");
@@ -168,9 +169,10 @@ struct Ablauf {
 
 // Runs the operation killed at every step; returns how often the start found the old group and
 // the new one.
-void ueberAlleSchritte(const Ablauf& a, const std::function<void(const QString& dir, const QString& zeile,
-                                                                 const plat::Meldungen& m)>& pruefen,
-                       int* schritte) {
+void ueberAlleSchritte(
+    const Ablauf& a,
+    const std::function<void(const QString& dir, const QString& zeile, const plat::Meldungen& m)>& pruefen,
+    int* schritte) {
     for (int n = 1;; ++n) {
         SCOPED_TRACE("kill before step " + std::to_string(n));
         QTemporaryDir wurzel;
@@ -225,10 +227,11 @@ protected:
                 ASSERT_TRUE(g == QLatin1String("Alt") || g == QLatin1String("Neu")) << g.toStdString();
                 ++gefunden[g == QLatin1String("Neu")];
                 if (zeile.isEmpty()) return;
-                EXPECT_EQ(zeile, a.was + (g == QLatin1String("Neu")
-                                              ? QStringLiteral(" wurde abgeschlossen.")
-                                              : QStringLiteral(" wurde zurückgenommen; die vorherigen Dateien "
-                                                               "gelten wieder.")));
+                EXPECT_EQ(zeile,
+                          a.was + (g == QLatin1String("Neu")
+                                       ? QStringLiteral(" wurde abgeschlossen.")
+                                       : QStringLiteral(" wurde zurückgenommen; die vorherigen Dateien "
+                                                        "gelten wieder.")));
                 for (const plat::Meldung& z : m)
                     EXPECT_NE(z.art, plat::Meldung::Art::Fehler) << z.text.toStdString();
             },
@@ -251,7 +254,8 @@ TEST_F(GruppeKill, DatenbankKopierenUndDerStartDesNachmelderechners) {
                      return w.filePath(QStringLiteral("ziel"));
                  },
                  [](const QString& ziel, const text::Dateizugriff& io) {
-                     datenbankkopie::kopieren(QFileInfo(ziel).dir().filePath(QStringLiteral("daten")), ziel, io);
+                     datenbankkopie::kopieren(QFileInfo(ziel).dir().filePath(QStringLiteral("daten")), ziel,
+                                              io);
                  },
                  managerStart, QStringLiteral("Eine unterbrochene Kopie der Teilnehmertabelle")});
 }
@@ -266,7 +270,8 @@ TEST_F(GruppeKill, DatenbankAktualisierenUndDerStartDerZeiterfassung) {
                  },
                  [](const QString& station, const text::Dateizugriff& io) {
                      datenbankkopie::ersetzen(
-                         QFileInfo(station).dir().filePath(QStringLiteral("quelle/Teilnehmer.DBF")), station, io);
+                         QFileInfo(station).dir().filePath(QStringLiteral("quelle/Teilnehmer.DBF")), station,
+                         io);
                  },
                  [](const QString& station) { return erfassung::startAufraeumen(station); },
                  QStringLiteral("Eine unterbrochene Aktualisierung der Teilnehmertabelle")});
@@ -297,31 +302,32 @@ TEST_F(GruppeKill, ReparaturUndDerNaechsteStart) {
     bool abgeschlossen = false;
     int schritte = 0;
     const QString was = QStringLiteral("Eine unterbrochene Reparatur der Teilnehmertabelle");
-    ueberAlleSchritte({[this](const QTemporaryDir& w) {
-                           kopieren(alt(), w.path());
-                           return w.path();
-                       },
-                       [](const QString& dir, const text::Dateizugriff& io) {
-                           QDir::setCurrent(dir);
-                           TDM dm;
-                           dm.setDateizugriff(ohneSync());
-                           dm.Table1->setFileAccess(ohneSync());
-                           dm.Table2->setFileAccess(ohneSync());
-                           if (!dm.DataModuleCreate().empty() || dm.TabellenFehler) _exit(4);
-                           dm.setDateizugriff(io);
-                           dm.TeilnehmerReparieren();
-                           dm.TabellenSchliessen();
-                       },
-                       managerStart, was},
-                      [&](const QString& dir, const QString& zeile, const plat::Meldungen&) {
-                          EXPECT_EQ(gruppeIn(dir), QStringLiteral("Alt"));
-                          // Its new files are whole before the marker names them: a kill after
-                          // the marker always ends in the repaired group.
-                          EXPECT_TRUE(zeile.isEmpty() || zeile == was + QStringLiteral(" wurde abgeschlossen."))
-                              << zeile.toStdString();
-                          abgeschlossen |= !zeile.isEmpty();
-                      },
-                      &schritte);
+    ueberAlleSchritte(
+        {[this](const QTemporaryDir& w) {
+             kopieren(alt(), w.path());
+             return w.path();
+         },
+         [](const QString& dir, const text::Dateizugriff& io) {
+             QDir::setCurrent(dir);
+             TDM dm;
+             dm.setDateizugriff(ohneSync());
+             dm.Table1->setFileAccess(ohneSync());
+             dm.Table2->setFileAccess(ohneSync());
+             if (!dm.DataModuleCreate().empty() || dm.TabellenFehler) _exit(4);
+             dm.setDateizugriff(io);
+             dm.TeilnehmerReparieren();
+             dm.TabellenSchliessen();
+         },
+         managerStart, was},
+        [&](const QString& dir, const QString& zeile, const plat::Meldungen&) {
+            EXPECT_EQ(gruppeIn(dir), QStringLiteral("Alt"));
+            // Its new files are whole before the marker names them: a kill after
+            // the marker always ends in the repaired group.
+            EXPECT_TRUE(zeile.isEmpty() || zeile == was + QStringLiteral(" wurde abgeschlossen."))
+                << zeile.toStdString();
+            abgeschlossen |= !zeile.isEmpty();
+        },
+        &schritte);
     EXPECT_GT(schritte, 15);
     EXPECT_TRUE(abgeschlossen);
 }
@@ -337,13 +343,14 @@ TEST_F(GruppeKill, DerStartEntferntTemporaereDateienAberNichtWasEineMarkeBraucht
     const auto versteckte = [&dir] {
         return QDir(dir).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden, QDir::Name);
     };
-    for (const char* n : {".Teilnehmer.MDX.neu~", ".Teilnehmer.MDX.neu1~", ".Teilnehmer.MDX.neu2~",
-                          ".Teilnehmer.DBT.neu~", ".Kategorien.DBF.neu3~", ".Quorvel.INI.neu~", ".Notiz.txt.neu~",
-                          ".Teilnehmer.MDX.neuer~"})
+    for (const char* n :
+         {".Teilnehmer.MDX.neu~", ".Teilnehmer.MDX.neu1~", ".Teilnehmer.MDX.neu2~", ".Teilnehmer.DBT.neu~",
+          ".Kategorien.DBF.neu3~", ".Quorvel.INI.neu~", ".Notiz.txt.neu~", ".Teilnehmer.MDX.neuer~"})
         testutil::dateiSchreiben(QDir(dir).filePath(QLatin1String(n)), QByteArray(5000, 'x'));
     EXPECT_TRUE(managerStart(dir).empty());
     EXPECT_EQ(gruppeIn(dir), QStringLiteral("Alt"));
-    EXPECT_EQ(versteckte(), (QStringList{QStringLiteral(".Notiz.txt.neu~"), QStringLiteral(".Teilnehmer.MDX.neuer~")}));
+    EXPECT_EQ(versteckte(),
+              (QStringList{QStringLiteral(".Notiz.txt.neu~"), QStringLiteral(".Teilnehmer.MDX.neuer~")}));
 
     // A station replacement killed after its three files went in, before it removed the old ones.
     const QString quelle = w.filePath(QStringLiteral("quelle"));
@@ -357,7 +364,8 @@ TEST_F(GruppeKill, DerStartEntferntTemporaereDateienAberNichtWasEineMarkeBraucht
         const pid_t kind = fork();
         ASSERT_GE(kind, 0);
         if (kind == 0) {
-            datenbankkopie::ersetzen(QDir(quelle).filePath(QStringLiteral("Teilnehmer.DBF")), dir, toetendBei(n));
+            datenbankkopie::ersetzen(QDir(quelle).filePath(QStringLiteral("Teilnehmer.DBF")), dir,
+                                     toetendBei(n));
             _exit(0);
         }
         int status = 0;
@@ -380,18 +388,21 @@ TEST_F(GruppeKill, DerStartEntferntTemporaereDateienAberNichtWasEineMarkeBraucht
         const plat::Meldungen m = managerStart(dir);
         EXPECT_TRUE(m.empty()) << m.front().text.toStdString(); // the marker is not even mentioned
         for (const QString& a : alte)
-            EXPECT_TRUE(versteckte().contains(a)) << a.toStdString() << " in " << versteckte().join(QLatin1Char(' ')).toStdString();
+            EXPECT_TRUE(versteckte().contains(a))
+                << a.toStdString() << " in " << versteckte().join(QLatin1Char(' ')).toStdString();
         EXPECT_TRUE(QFile::exists(marke));
         EXPECT_FALSE(versteckte().contains(QStringLiteral(".Teilnehmer.MDX.neu4~")));
         ::close(fd);
     }
     // The start has opened and closed the new files meanwhile (its close wrote the index's
     // fingerprint), so they are no longer what the marker names: the old group comes back whole.
-    EXPECT_EQ(gruppenzeile(managerStart(dir), QStringLiteral("Eine unterbrochene")),
-              QStringLiteral("Eine unterbrochene Aktualisierung der Teilnehmertabelle wurde zurückgenommen; die "
-                             "vorherigen Dateien gelten wieder."));
+    EXPECT_EQ(
+        gruppenzeile(managerStart(dir), QStringLiteral("Eine unterbrochene")),
+        QStringLiteral("Eine unterbrochene Aktualisierung der Teilnehmertabelle wurde zurückgenommen; die "
+                       "vorherigen Dateien gelten wieder."));
     EXPECT_EQ(gruppeIn(dir), QStringLiteral("Alt"));
-    EXPECT_EQ(versteckte(), (QStringList{QStringLiteral(".Notiz.txt.neu~"), QStringLiteral(".Teilnehmer.MDX.neuer~")}));
+    EXPECT_EQ(versteckte(),
+              (QStringList{QStringLiteral(".Notiz.txt.neu~"), QStringLiteral(".Teilnehmer.MDX.neuer~")}));
 }
 
 } // namespace

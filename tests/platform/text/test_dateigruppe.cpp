@@ -36,7 +36,8 @@ protected:
     void SetUp() override {
         std::vector<std::pair<QString, QString>> dateien;
         for (const char* n : {"a", "b", "c"}) {
-            dateiSchreiben(quelle.filePath(QLatin1String(n)), QByteArray("neu ") + n + QByteArray(3000, n[0]));
+            dateiSchreiben(quelle.filePath(QLatin1String(n)),
+                           QByteArray("neu ") + n + QByteArray(3000, n[0]));
             dateiSchreiben(ziel(n), QByteArray("alt ") + n);
             dateien.emplace_back(quelle.filePath(QLatin1String(n)), ziel(n));
         }
@@ -50,18 +51,20 @@ protected:
         bool offen = false;
         ASSERT_FALSE(text::copyFilesAtomically(dateien, &fehler, io, Was, &offen));
         ASSERT_TRUE(offen);
-        EXPECT_TRUE(fehler.contains(QStringLiteral("Der nächste Start stellt sie zurück."))) << fehler.toStdString();
+        EXPECT_TRUE(fehler.contains(QStringLiteral("Der nächste Start stellt sie zurück.")))
+            << fehler.toStdString();
         ASSERT_EQ(eintraege(dir.path()),
-                  (QStringList{QStringLiteral(".a.alt~"), QStringLiteral(".a.gruppe~"), QStringLiteral(".b.alt~"),
-                               QStringLiteral(".b.neu~"), QStringLiteral(".c.neu~"), QStringLiteral("a"),
-                               QStringLiteral("c")}));
+                  (QStringList{QStringLiteral(".a.alt~"), QStringLiteral(".a.gruppe~"),
+                               QStringLiteral(".b.alt~"), QStringLiteral(".b.neu~"),
+                               QStringLiteral(".c.neu~"), QStringLiteral("a"), QStringLiteral("c")}));
     }
     QString ziel(const char* n) const { return dir.filePath(QLatin1String(n)); }
     // "neu" or "alt" for each of a, b, c ("-" when missing).
     QString stand() const {
         QString s;
         for (const char* n : {"a", "b", "c"})
-            s += QFile::exists(ziel(n)) ? QString::fromLatin1(dateiInhalt(ziel(n)).left(3)) : QStringLiteral("-");
+            s += QFile::exists(ziel(n)) ? QString::fromLatin1(dateiInhalt(ziel(n)).left(3))
+                                        : QStringLiteral("-");
         return s;
     }
 
@@ -71,7 +74,8 @@ protected:
 TEST_F(OffeneGruppe, WirdAbgeschlossenWennJedeNeueDateiGanzIst) {
     // While pending, nothing it names is cleaned up, and the same copy is refused.
     const QStringList vorher = eintraege(dir.path());
-    text::unterbrocheneKopieAufraeumen(dir.path(), {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+    text::unterbrocheneKopieAufraeumen(dir.path(),
+                                       {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
     for (const char* n : {"a", "b", "c"})
         text::temporaereDateienEntfernen(ziel(n));
     EXPECT_EQ(eintraege(dir.path()), vorher);
@@ -79,16 +83,18 @@ TEST_F(OffeneGruppe, WirdAbgeschlossenWennJedeNeueDateiGanzIst) {
     EXPECT_FALSE(text::copyFileAtomically(quelle.filePath(QStringLiteral("c")), ziel("c"), &fehler));
     EXPECT_TRUE(fehler.contains(QStringLiteral("noch nicht abgeschlossen"))) << fehler.toStdString();
     fehler.clear();
-    EXPECT_FALSE(text::copyFilesAtomically(
-        {{quelle.filePath(QStringLiteral("a")), ziel("a")}, {quelle.filePath(QStringLiteral("b")), ziel("b")}},
-        &fehler));
+    EXPECT_FALSE(text::copyFilesAtomically({{quelle.filePath(QStringLiteral("a")), ziel("a")},
+                                            {quelle.filePath(QStringLiteral("b")), ziel("b")}},
+                                           &fehler));
     EXPECT_TRUE(fehler.contains(QStringLiteral("noch nicht abgeschlossen"))) << fehler.toStdString();
     EXPECT_EQ(eintraege(dir.path()), vorher);
 
-    EXPECT_EQ(text::gruppenAbschliessen(dir.path()),
-              (plat::Meldungen{{plat::Meldung::Art::Information, Was + QStringLiteral(" wurde abgeschlossen.")}}));
+    EXPECT_EQ(
+        text::gruppenAbschliessen(dir.path()),
+        (plat::Meldungen{{plat::Meldung::Art::Information, Was + QStringLiteral(" wurde abgeschlossen.")}}));
     EXPECT_EQ(stand(), QStringLiteral("neuneuneu"));
-    EXPECT_EQ(eintraege(dir.path()), (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+    EXPECT_EQ(eintraege(dir.path()),
+              (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
     EXPECT_TRUE(text::gruppenAbschliessen(dir.path()).empty());
 }
 
@@ -109,10 +115,11 @@ TEST_F(OffeneGruppe, WirdZurueckgenommenWennEineNeueDateiNichtGanzIst) {
             SetUp();
         }
         schaden(dir.filePath(QStringLiteral(".c.neu~")));
-        EXPECT_EQ(text::gruppenAbschliessen(dir.path()),
-                  (plat::Meldungen{{plat::Meldung::Art::Information,
-                                    Was + QStringLiteral(" wurde zurückgenommen; die vorherigen Dateien gelten "
-                                                         "wieder.")}}));
+        EXPECT_EQ(
+            text::gruppenAbschliessen(dir.path()),
+            (plat::Meldungen{{plat::Meldung::Art::Information,
+                              Was + QStringLiteral(" wurde zurückgenommen; die vorherigen Dateien gelten "
+                                                   "wieder.")}}));
         EXPECT_EQ(stand(), QStringLiteral("altaltalt"));
         EXPECT_EQ(eintraege(dir.path()),
                   (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
@@ -150,16 +157,17 @@ TEST_F(OffeneGruppe, AmWerkOderUnlesbarBleibtSie) {
 // the name; an old file kept aside and names that only look alike stay.
 TEST(TemporaereDateien, NurIhreGenauenNamen) {
     QTemporaryDir dir;
-    for (const char* n : {".Teilnehmer.MDX.neu~", ".Teilnehmer.MDX.neu1~", ".teilnehmer.mdx.neu12~",
-                          ".Teilnehmer.MDX.alt~", ".Teilnehmer.MDX.neuer~", ".Teilnehmer.MDX.neu1", "Teilnehmer.MDX.neu~",
-                          ".Teilnehmer.DBF.neu~", ".Teilnehmer.MDX.gruppe.neu~", "Teilnehmer.MDX"})
+    for (const char* n :
+         {".Teilnehmer.MDX.neu~", ".Teilnehmer.MDX.neu1~", ".teilnehmer.mdx.neu12~", ".Teilnehmer.MDX.alt~",
+          ".Teilnehmer.MDX.neuer~", ".Teilnehmer.MDX.neu1", "Teilnehmer.MDX.neu~", ".Teilnehmer.DBF.neu~",
+          ".Teilnehmer.MDX.gruppe.neu~", "Teilnehmer.MDX"})
         dateiSchreiben(dir.filePath(QLatin1String(n)), "x");
     text::temporaereDateienEntfernen(dir.filePath(QStringLiteral("Teilnehmer.MDX")));
     EXPECT_EQ(eintraege(dir.path()),
               (QStringList{QStringLiteral(".Teilnehmer.DBF.neu~"), QStringLiteral(".Teilnehmer.MDX.alt~"),
-                           QStringLiteral(".Teilnehmer.MDX.gruppe.neu~"), QStringLiteral(".Teilnehmer.MDX.neu1"),
-                           QStringLiteral(".Teilnehmer.MDX.neuer~"), QStringLiteral("Teilnehmer.MDX"),
-                           QStringLiteral("Teilnehmer.MDX.neu~")}));
+                           QStringLiteral(".Teilnehmer.MDX.gruppe.neu~"),
+                           QStringLiteral(".Teilnehmer.MDX.neu1"), QStringLiteral(".Teilnehmer.MDX.neuer~"),
+                           QStringLiteral("Teilnehmer.MDX"), QStringLiteral("Teilnehmer.MDX.neu~")}));
 }
 
 // The checksum tells contents apart however they are handed over.
@@ -197,13 +205,14 @@ TEST(AllesSchreiben, KurzUnterbrochenNichtsOderFehler) {
         SCOPED_TRACE(f.wie);
         QByteArray ziel;
         std::size_t aufruf = 0;
-        const int err = text::allesSchreiben("abcdef", 6, [&](const char* p, size_t k, size_t bisher) -> ssize_t {
-            EXPECT_EQ(size_t(ziel.size()), bisher);
-            const ssize_t r = f.antworten.at(aufruf++);
-            if (r < 0) return errno = int(-r), -1;
-            ziel.append(p, qsizetype(std::min<size_t>(size_t(r), k)));
-            return r;
-        });
+        const int err =
+            text::allesSchreiben("abcdef", 6, [&](const char* p, size_t k, size_t bisher) -> ssize_t {
+                EXPECT_EQ(size_t(ziel.size()), bisher);
+                const ssize_t r = f.antworten.at(aufruf++);
+                if (r < 0) return errno = int(-r), -1;
+                ziel.append(p, qsizetype(std::min<size_t>(size_t(r), k)));
+                return r;
+            });
         EXPECT_EQ(err, f.fehler);
         EXPECT_EQ(ziel, f.geschrieben);
         EXPECT_EQ(aufruf, f.antworten.size());
@@ -230,7 +239,8 @@ TEST(AllesSchreiben, NullBytesSindEinVollerDatentraeger) {
         tbl::pwriteAll(io, fd, "neu", 3, 0, pfad);
         ADD_FAILURE() << "no error";
     } catch (const tbl::TableError& e) {
-        EXPECT_TRUE(e.message().endsWith(QStringLiteral(": Der Datenträger ist voll."))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().endsWith(QStringLiteral(": Der Datenträger ist voll.")))
+            << e.message().toStdString();
     }
     ::close(fd);
 }
