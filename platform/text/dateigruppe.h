@@ -43,15 +43,15 @@ struct Gruppendatei {
 
 enum class Gruppenausgang {
     Ersetzt,      // every target holds its new file
-    Unveraendert, // every target is as it was; the new files are gone
+    Unveraendert, // every target is as it was; what is left of the new files is the caller's
     Offen         // putting the old files back failed too: the marker stays for the next start
 };
 
 // Replaces the targets of `dateien` by their new files as above. `was` says what the group is, for
 // the line a later settling reports ("Eine unterbrochene Kopie der Teilnehmertabelle"). On failure
 // *error gets the reason in German, naming the file. The new files are read once for their
-// checksums and synced; a replacement refuses to start while an earlier one of the same targets
-// is still pending.
+// checksums and synced. A replacement (of a group or of one file) refuses to start while a target
+// of it belongs to a group still pending.
 Gruppenausgang gruppeErsetzen(const std::vector<Gruppendatei>& dateien, const QString& was, QString* error,
                               const Dateizugriff& io = Dateizugriff::system());
 
