@@ -27,7 +27,16 @@
 
 namespace {
 
-constexpr int Saetze = 30;
+constexpr int Saetze = 20;
+
+// The test's directories: in memory where the machine offers it, since every step of every run
+// creates and opens tables and the real syncs of a busy disk would make the test slow; what a
+// kill leaves is the same on every file system.
+QString wurzelMuster() {
+    const QFileInfo shm(QStringLiteral("/dev/shm"));
+    return (shm.isDir() && shm.isWritable() ? shm.filePath() : QDir::tempPath()) +
+           QStringLiteral("/gruppe_kill-XXXXXX");
+}
 
 // Memo texts that tell every record and both groups apart; the new ones are longer, so that the
 // two memo files lay out their blocks differently and a record read against the other group's
@@ -175,7 +184,7 @@ void ueberAlleSchritte(
     int* schritte) {
     for (int n = 1;; ++n) {
         SCOPED_TRACE("kill before step " + std::to_string(n));
-        QTemporaryDir wurzel;
+        QTemporaryDir wurzel(wurzelMuster());
         const QString dir = a.vorbereiten(wurzel);
         const pid_t kind = fork();
         ASSERT_GE(kind, 0);
@@ -211,6 +220,17 @@ protected:
         gruppeAnlegen(neu(), QStringLiteral("Neu"), QStringLiteral("Neu"));
         ASSERT_EQ(gruppeIn(alt()), QStringLiteral("Alt"));
         ASSERT_EQ(gruppeIn(neu()), QStringLiteral("Neu"));
+        // The check tells a mix: the new table file with the old memo file, or the other way.
+        for (const auto& [dbf, dbt] : {std::pair{neu(), alt()}, std::pair{alt(), neu()}}) {
+            QTemporaryDir gemischt(wurzelMuster());
+            kopieren(dbf, gemischt.path());
+            testutil::dateiSchreiben(
+                gemischt.filePath(QStringLiteral("Teilnehmer.DBT")),
+                testutil::dateiInhalt(QDir(dbt).filePath(QStringLiteral("Teilnehmer.DBT"))));
+            const QString g = gruppeIn(gemischt.path());
+            ASSERT_TRUE(g.startsWith(QLatin1String("gemischt")) || g.startsWith(QLatin1String("Fehler")))
+                << g.toStdString();
+        }
     }
     QString alt() const { return vorlagen.filePath(QStringLiteral("alt")); }
     QString neu() const { return vorlagen.filePath(QStringLiteral("neu")); }
@@ -242,7 +262,30 @@ protected:
         EXPECT_GT(gefunden[1], 0);
     }
 
-    QTemporaryDir vorlagen;
+    // Runs the station's update from quelle into dir in a child killed right before its n-th step,
+    // for n = 1, 2, ... until dir is as `bis` wants it; before each further try dir gets the old
+    // group back.
+    void abbrechenBis(const QString& dir, const QString& quelle, const std::function<bool()>& bis) {
+        for (int n = 1;; ++n) {
+            ASSERT_LT(n, 100) << "never so far";
+            const pid_t kind = fork();
+            ASSERT_GE(kind, 0);
+            if (kind == 0) {
+                datenbankkopie::ersetzen(QDir(quelle).filePath(QStringLiteral("Teilnehmer.DBF")), dir,
+                                         toetendBei(n));
+                _exit(0);
+            }
+            int status = 0;
+            ASSERT_EQ(waitpid(kind, &status, 0), kind);
+            ASSERT_TRUE(WIFSIGNALED(status));
+            if (bis()) return;
+            for (const QString& e : QDir(dir).entryList(QDir::Files | QDir::Hidden))
+                QFile::remove(QDir(dir).filePath(e));
+            kopieren(alt(), dir);
+        }
+    }
+
+    QTemporaryDir vorlagen{wurzelMuster()};
 };
 
 TEST_F(GruppeKill, DatenbankKopierenUndDerStartDesNachmelderechners) {
@@ -337,7 +380,7 @@ TEST_F(GruppeKill, ReparaturUndDerNaechsteStart) {
 // group's marker is pending (here its replacement holds the lock: it is at work), the marker and
 // the old files it keeps aside stay.
 TEST_F(GruppeKill, DerStartEntferntTemporaereDateienAberNichtWasEineMarkeBraucht) {
-    QTemporaryDir w;
+    QTemporaryDir w(wurzelMuster());
     kopieren(alt(), w.path());
     const QString dir = w.path();
     const auto versteckte = [&dir] {
@@ -359,26 +402,10 @@ TEST_F(GruppeKill, DerStartEntferntTemporaereDateienAberNichtWasEineMarkeBraucht
     const QString marke = QDir(dir).filePath(QStringLiteral(".Teilnehmer.DBF.gruppe~"));
     const QStringList alte{QStringLiteral(".Teilnehmer.DBF.alt~"), QStringLiteral(".Teilnehmer.DBT.alt~"),
                            QStringLiteral(".Teilnehmer.MDX.alt~")};
-    for (int n = 1;; ++n) {
-        ASSERT_LT(n, 100);
-        const pid_t kind = fork();
-        ASSERT_GE(kind, 0);
-        if (kind == 0) {
-            datenbankkopie::ersetzen(QDir(quelle).filePath(QStringLiteral("Teilnehmer.DBF")), dir,
-                                     toetendBei(n));
-            _exit(0);
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(kind, &status, 0), kind);
-        ASSERT_TRUE(WIFSIGNALED(status));
-        if (QFile::exists(marke) && versteckte().contains(alte.last()) &&
-            versteckte().filter(QStringLiteral(".neu~")).isEmpty())
-            break;
-        // Not yet that far: back to the old group for the next try.
-        for (const QString& e : QDir(dir).entryList(QDir::Files | QDir::Hidden))
-            QFile::remove(QDir(dir).filePath(e));
-        kopieren(alt(), dir);
-    }
+    abbrechenBis(dir, quelle, [&] {
+        return QFile::exists(marke) && versteckte().contains(alte.last()) &&
+               versteckte().filter(QStringLiteral(".neu~")).isEmpty();
+    });
     for (const char* n : {".Teilnehmer.MDX.neu4~", ".Notiz.txt.neu~", ".Teilnehmer.MDX.neuer~"})
         testutil::dateiSchreiben(QDir(dir).filePath(QLatin1String(n)), "x");
     {
@@ -403,6 +430,32 @@ TEST_F(GruppeKill, DerStartEntferntTemporaereDateienAberNichtWasEineMarkeBraucht
     EXPECT_EQ(gruppeIn(dir), QStringLiteral("Alt"));
     EXPECT_EQ(versteckte(),
               (QStringList{QStringLiteral(".Notiz.txt.neu~"), QStringLiteral(".Teilnehmer.MDX.neuer~")}));
+}
+
+// A later update into the same directory settles what a killed one left before it copies, and says
+// so before its own message.
+TEST_F(GruppeKill, EineSpaetereAktualisierungSchliesstZuerstAb) {
+    QTemporaryDir w(wurzelMuster());
+    const QString dir = w.filePath(QStringLiteral("station")), quelle = w.filePath(QStringLiteral("quelle"));
+    ASSERT_TRUE(QDir().mkpath(dir) && QDir().mkpath(quelle));
+    kopieren(alt(), dir);
+    kopieren(neu(), quelle);
+    // Killed between the renames: the table file is new, the memo file moved aside.
+    abbrechenBis(dir, quelle, [&] {
+        return QFile::exists(QDir(dir).filePath(QStringLiteral(".Teilnehmer.DBT.alt~"))) &&
+               !QFile::exists(QDir(dir).filePath(QStringLiteral("Teilnehmer.DBT")));
+    });
+    EXPECT_EQ(
+        datenbankkopie::ersetzen(QDir(quelle).filePath(QStringLiteral("Teilnehmer.DBF")), dir),
+        (plat::Meldungen{
+            {plat::Meldung::Art::Information,
+             QStringLiteral("Eine unterbrochene Aktualisierung der Teilnehmertabelle wurde abgeschlossen.")},
+            {plat::Meldung::Art::Information,
+             QStringLiteral("Die Datenbank mit den Teilnehmern wurde ersetzt.")},
+            {plat::Meldung::Art::Information,
+             QStringLiteral("Die Datenbank mit den Kategorien wurde ersetzt.")}}));
+    EXPECT_EQ(gruppeIn(dir), QStringLiteral("Neu"));
+    EXPECT_TRUE(reste(dir).isEmpty()) << reste(dir).join(QLatin1Char(' ')).toStdString();
 }
 
 } // namespace
