@@ -415,8 +415,8 @@ plat::Meldungen gruppenAbschliessen(const QString& verzeichnis, const Dateizugri
         const QString pfad = dir.filePath(e);
         const int fd = io.open(enc(pfad).constData(), O_RDONLY | O_CLOEXEC, 0);
         if (fd < 0) continue;
-        struct stat offen {
-        }, jetzt{};
+        struct stat offen {};
+        struct stat jetzt {};
         // Locked: its replacement is at work. Gone or replaced meanwhile: it has just ended.
         if (!sperren(fd) || ::fstat(fd, &offen) != 0 || ::stat(enc(pfad).constData(), &jetzt) != 0 ||
             offen.st_dev != jetzt.st_dev || offen.st_ino != jetzt.st_ino) {
