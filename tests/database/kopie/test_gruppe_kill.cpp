@@ -176,8 +176,8 @@ struct Ablauf {
     QString was; // the settling's line begins so
 };
 
-// Runs the operation killed at every step; returns how often the start found the old group and
-// the new one.
+// Runs the operation killed before each of its steps in turn, then the start, and hands what the
+// start left and said to pruefen; *schritte gets the number of steps of a whole run.
 void ueberAlleSchritte(
     const Ablauf& a,
     const std::function<void(const QString& dir, const QString& zeile, const plat::Meldungen& m)>& pruefen,
