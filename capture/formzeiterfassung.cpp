@@ -739,8 +739,7 @@ std::unique_ptr<TFormZeiterfassung> stationOeffnen() {
     case Stationssperre::Ergebnis::Gesperrt:
         // Only the station that holds its directory settles what a killed export or table
         // replacement of an earlier run left there.
-        datenbankkopie::resteAufraeumen(QDir::currentPath());
-        Zeitspeicher::exportResteAufraeumen(QDir::currentPath());
+        ui::zeigen(startAufraeumen(QDir::currentPath()));
         break;
     case Stationssperre::Ergebnis::Belegt:
         ui::error(sperre->meldung());

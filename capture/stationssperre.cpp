@@ -1,5 +1,8 @@
 #include "capture/stationssperre.h"
 
+#include "capture/zeitspeicher.h"
+#include "database/datenbankkopie.h"
+
 #include "platform/text/systemfehler.h"
 
 #include <QDir>
@@ -54,6 +57,12 @@ Stationssperre::Ergebnis Stationssperre::sperren(const QString& verzeichnis) {
     if (m_fd >= 0) ::close(m_fd);
     m_fd = fd;
     return Ergebnis::Gesperrt;
+}
+
+plat::Meldungen startAufraeumen(const QString& verzeichnis) {
+    plat::Meldungen meldungen = datenbankkopie::resteAufraeumen(verzeichnis);
+    Zeitspeicher::exportResteAufraeumen(verzeichnis);
+    return meldungen;
 }
 
 } // namespace erfassung

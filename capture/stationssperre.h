@@ -6,6 +6,8 @@
 // when the process ends in any way, so a crashed station leaves no stale lock behind.
 //
 // The lock file is only opened, never written: a refused second station has changed nothing.
+#include "platform/text/fehler.h"
+
 #include <QString>
 
 namespace erfassung {
@@ -35,5 +37,11 @@ private:
     int m_fd = -1;
     QString m_meldung;
 };
+
+// What a killed table replacement ("Datenbank aktualisieren") or export of an earlier run left in
+// verzeichnis, settled at the start by the station that holds the directory, before its tables
+// open: a participant group half replaced is completed or put back, hidden temporary and old
+// files go, a backup copy moved aside comes back. Returns the lines for the start to show.
+plat::Meldungen startAufraeumen(const QString& verzeichnis);
 
 } // namespace erfassung

@@ -1,6 +1,7 @@
 #include "capture/zeitdatei.h"
 
 #include "platform/text/cp1252.h"
+#include "platform/text/datei.h"
 #include "platform/text/systemfehler.h"
 
 #include <QDateTime>
@@ -255,19 +256,14 @@ bool ZeitDatei::schreibeEine(const QByteArray& zeile) {
     }
     // One write() per line: a line is never interleaved with another writer's, and a process killed
     // in the middle leaves the whole line or nothing.
-    qsizetype geschrieben = 0;
-    while (geschrieben < daten->size()) {
-        const ssize_t r = m_zugriff.write(m_fd, daten->constData() + geschrieben,
-                                          static_cast<size_t>(daten->size() - geschrieben));
-        if (r < 0) {
-            if (errno == EINTR) continue;
-            fehlerMerken("kann nicht geschrieben werden", errno);
-            m_teilweise = true;
-            // The handle may be stale (a medium pulled and put back): the retry opens the file anew.
-            schliessen();
-            return false;
-        }
-        geschrieben += r;
+    if (const int err = text::allesSchreiben(
+            daten->constData(), static_cast<size_t>(daten->size()),
+            [this](const char* p, size_t k, size_t) { return m_zugriff.write(m_fd, p, k); })) {
+        fehlerMerken("kann nicht geschrieben werden", err);
+        m_teilweise = true;
+        // The handle may be stale (a medium pulled and put back): the retry opens the file anew.
+        schliessen();
+        return false;
     }
     if (m_zugriff.fdatasync(m_fd) != 0) {
         // After a failed sync the page cache may have dropped the data: write the line again.

@@ -3,7 +3,7 @@
 #include "database/zeittext.h"
 #include "platform/table/table.h"
 #include "platform/text/cp1252.h"
-#include "platform/text/datei.h"
+#include "platform/text/dateigruppe.h"
 
 #include <QDate>
 #include <QDateTime>

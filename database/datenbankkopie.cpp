@@ -2,6 +2,7 @@
 
 #include "platform/table/table.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <utility>
@@ -19,19 +20,22 @@ using Art = plat::Meldung::Art;
 struct Worte {
     QString verb;              // "kopiert" / "ersetzt"
     QString selbesVerzeichnis; // the refusal of the data directory
+    QString unterbrochen;      // the participant group, as a later settling names it
 };
 
 const Worte& hinaus() {
     static const Worte w{QStringLiteral("kopiert"),
                          QStringLiteral("Das Quellen- und Zielverzeichnis ist das selbe Verzeichnis.\r"
-                                        "Bitte wählen Sie ein anderes Verzeichnis für die neuen Dateien.")};
+                                        "Bitte wählen Sie ein anderes Verzeichnis für die neuen Dateien."),
+                         QStringLiteral("Eine unterbrochene Kopie der Teilnehmertabelle")};
     return w;
 }
 
 const Worte& herein() {
     static const Worte w{QStringLiteral("ersetzt"),
                          QStringLiteral("Das Quellen- und Zielverzeichnis ist das selbe Verzeichnis.\r"
-                                        "Bitte wählen Sie ein anderes Verzeichnis mit den neuen Dateien.")};
+                                        "Bitte wählen Sie ein anderes Verzeichnis mit den neuen Dateien."),
+                         QStringLiteral("Eine unterbrochene Aktualisierung der Teilnehmertabelle")};
     return w;
 }
 
@@ -50,8 +54,8 @@ QString vorhandeneDatei(const QString& dir, const QString& name) {
 
 class Kopie {
 public:
-    Kopie(const Worte& worte, QString quelle, QString ziel, const text::Rename& rename)
-        : m_worte(worte), m_quelle(std::move(quelle)), m_ziel(std::move(ziel)), m_rename(rename) {}
+    Kopie(const Worte& worte, QString quelle, QString ziel, const text::Dateizugriff& io)
+        : m_worte(worte), m_quelle(std::move(quelle)), m_ziel(std::move(ziel)), m_io(io) {}
 
     bool selbesVerzeichnis() {
         // Under any spelling (a link, a trailing slash, other letter case) the files would be
@@ -61,10 +65,12 @@ public:
         return true;
     }
 
-    // What an earlier copy into the same directory, killed midway, left there: its temporary
-    // files go, and old files it had moved aside come back (the whole group's, when the group was
-    // not yet whole), before anything is resolved or copied.
-    void aufraeumen() { resteAufraeumen(m_ziel); }
+    // What an earlier copy into the same directory, killed midway, left there is settled before
+    // anything is resolved or copied, and said.
+    void aufraeumen() {
+        for (plat::Meldung& m : resteAufraeumen(m_ziel, m_io))
+            m_meldungen.push_back(std::move(m));
+    }
 
     // The three participant files, all or none.
     void teilnehmer() {
@@ -83,7 +89,8 @@ public:
             }
             dateien.emplace_back(von, zielVon(von));
         }
-        gruppe(dateien, was, QStringLiteral("Die Dateien im Zielverzeichnis sind unverändert."), true);
+        gruppe(dateien, was, QStringLiteral("Die Dateien im Zielverzeichnis sind unverändert."), true,
+               m_worte.unterbrochen);
     }
 
     // The category file; when it is missing, a message only when `fehltMelden`.
@@ -115,23 +122,26 @@ private:
     // whatever letter case it has there, else the source's own name.
     QString zielVon(const QString& von) const { return tbl::resolvePath(m_ziel, QFileInfo(von).fileName()); }
 
+    // unterbrochen: how a later settling names the group (a group of one needs none).
     void gruppe(const std::vector<std::pair<QString, QString>>& dateien, const QString& was,
-                const QString& unveraendert, bool erfolgMelden) {
+                const QString& unveraendert, bool erfolgMelden, const QString& unterbrochen = QString()) {
         QString grund;
-        if (text::copyFilesAtomically(dateien, &grund, m_rename)) {
+        bool offen = false;
+        if (text::copyFilesAtomically(dateien, &grund, m_io, unterbrochen, &offen)) {
             if (erfolgMelden)
                 m_meldungen.push_back({Art::Information, was + m_worte.verb + QLatin1Char('.')});
             return;
         }
+        // When not even the old files could be put back, the reason says what comes next.
         m_meldungen.push_back({Art::Fehler, was + QStringLiteral("NICHT ") + m_worte.verb +
-                                                QStringLiteral(".\r") + grund + QLatin1Char('\r') +
-                                                unveraendert});
+                                                QStringLiteral(".\r") + grund +
+                                                (offen ? QString() : QLatin1Char('\r') + unveraendert)});
     }
 
     const Worte& m_worte;
     QString m_quelle;
     QString m_ziel;
-    const text::Rename& m_rename;
+    const text::Dateizugriff& m_io;
     plat::Meldungen m_meldungen;
 };
 
@@ -141,10 +151,19 @@ bool nameEnthaelt(const QString& datei, const QString& teil) {
 
 } // namespace
 
-void resteAufraeumen(const QString& verzeichnis) {
+plat::Meldungen resteAufraeumen(const QString& verzeichnis, const text::Dateizugriff& io) {
+    plat::Meldungen meldungen = text::gruppenAbschliessen(verzeichnis, io);
     text::unterbrocheneKopieAufraeumen(verzeichnis, teilnehmerDateien());
     text::unterbrocheneKopieAufraeumen(verzeichnis, {QStringLiteral("Kategorien.dbf")});
     text::unterbrocheneKopieAufraeumen(verzeichnis, {QStringLiteral("Quorvel.ini")});
+    return meldungen;
+}
+
+void tabellenresteEntfernen(const QString& dbf) {
+    const QFileInfo info(dbf);
+    for (const char* ext : {"dbf", "dbt", "mdx"})
+        text::temporaereDateienEntfernen(
+            info.dir().filePath(info.completeBaseName() + QLatin1Char('.') + QLatin1String(ext)));
 }
 
 bool teilnehmerGewaehlt(const QString& gewaehlteDatei) {
@@ -155,8 +174,8 @@ bool kategorienGewaehlt(const QString& gewaehlteDatei) {
     return nameEnthaelt(gewaehlteDatei, QStringLiteral("Kategorien"));
 }
 
-plat::Meldungen kopieren(const QString& datenverzeichnis, const QString& ziel, const text::Rename& rename) {
-    Kopie k(hinaus(), datenverzeichnis, ziel, rename);
+plat::Meldungen kopieren(const QString& datenverzeichnis, const QString& ziel, const text::Dateizugriff& io) {
+    Kopie k(hinaus(), datenverzeichnis, ziel, io);
     if (!k.selbesVerzeichnis()) {
         k.aufraeumen();
         k.teilnehmer();
@@ -167,8 +186,8 @@ plat::Meldungen kopieren(const QString& datenverzeichnis, const QString& ziel, c
 }
 
 plat::Meldungen ersetzen(const QString& gewaehlteDatei, const QString& datenverzeichnis,
-                         const text::Rename& rename) {
-    Kopie k(herein(), QFileInfo(gewaehlteDatei).absolutePath(), datenverzeichnis, rename);
+                         const text::Dateizugriff& io) {
+    Kopie k(herein(), QFileInfo(gewaehlteDatei).absolutePath(), datenverzeichnis, io);
     if (!k.selbesVerzeichnis()) {
         k.aufraeumen();
         if (teilnehmerGewaehlt(gewaehlteDatei)) k.teilnehmer();

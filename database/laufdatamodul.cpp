@@ -1,8 +1,10 @@
 #include "database/laufdatamodul.h"
 
+#include "database/datenbankkopie.h"
 #include "database/zeittext.h"
 #include "platform/ini/inifile.h"
 #include "platform/text/buchstaben.h"
+#include "platform/text/dateigruppe.h"
 #include "platform/text/fehler.h"
 
 #include "platform/text/systemfehler.h"
@@ -195,8 +197,10 @@ Tabellenbefund TDM::TabelleBefinden(const QString& dbfPath, const QString& fehle
 }
 
 plat::Meldungen TDM::DataModuleCreate() {
-    plat::Meldungen meldungen;
     Verzeichnis = QDir::currentPath();
+    // Before the tables open: a group of their files that a kill left half replaced is completed or
+    // put back. A replacement at work holds its marker locked and is left alone.
+    plat::Meldungen meldungen = text::gruppenAbschliessen(Verzeichnis, m_dateizugriff);
     IniDatei = tbl::resolvePath(Verzeichnis, records::IniDateiName);
     TableTeilnehmer->setFileName(QDir(Verzeichnis).filePath(records::TeilnehmerDatei));
     TableKategorie->setFileName(QDir(Verzeichnis).filePath(records::KategorienDatei));
@@ -209,8 +213,11 @@ plat::Meldungen TDM::DataModuleCreate() {
     if (TableTeilnehmer->isOpen()) {
         // The lock is ours: no other start and no repair can be at work on these tables.
         ReparaturResteEntfernen(Verzeichnis);
+        datenbankkopie::tabellenresteEntfernen(TableTeilnehmer->fileName());
+        text::temporaereDateienEntfernen(IniDatei);
         IndexSicherstellen(meldungen);
     }
+    if (TableKategorie->isOpen()) datenbankkopie::tabellenresteEntfernen(TableKategorie->fileName());
 
     // A damaged participant table whose records can still be read is offered for repair instead
     // of ending the program: the repair is the way back to the records.

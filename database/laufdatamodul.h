@@ -154,8 +154,10 @@ public:
     QString KategorieName(const QString& code) const;
 
     // Removes the work directories that a repair killed midway left in dir (the repair makes its
-    // new files in one and removes it when it ends). The repair and the start call it while no
-    // other repair can run on these tables.
+    // new files in one and removes it when it ends), except one that still holds a file a pending
+    // group replacement needs, and the temporary files of a backup copy killed midway. The repair
+    // and the start call it while no other repair can run on these tables, after they have settled
+    // such groups.
     static void ReparaturResteEntfernen(const QString& dir);
     // N of the next backup TeilnehmerCorrupt<N>: the smallest whose .dbf does not exist.
     static int naechsteSicherung(const QString& dir);

@@ -2,30 +2,34 @@
 //
 // The repair never works on the live files: it copies what the engine can still read from a backup
 // into a new table in a private work directory beside them, and only a complete copy replaces the
-// live files. Until then every failure leaves Teilnehmer.DBF/.DBT/.MDX exactly as they were.
+// live files, as one group (text/dateigruppe.h). Until then every failure leaves
+// Teilnehmer.DBF/.DBT/.MDX exactly as they were; a kill during the replacement is settled by the
+// next start.
 #include "database/laufdatamodul.h"
 
 #include "platform/table/bulkguard.h"
 #include "platform/table/cursorguard.h"
 #include "platform/table/editguard.h"
 #include "platform/text/cp1252.h"
+#include "platform/text/dateigruppe.h"
 #include "platform/text/fehler.h"
-#include "platform/text/systemfehler.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 #include <QTemporaryDir>
 
 #include <algorithm>
-
-#include <cerrno>
-#include <cstring>
+#include <optional>
 #include <utility>
 #include <vector>
 
 namespace {
+
+// The live files could not be put back after a failed replacement: the next start settles them.
+struct Offen {
+    QString grund;
+};
 
 bool vorhanden(const QString& dir, const QString& name) {
     return QFileInfo::exists(tbl::resolvePath(dir, name));
@@ -107,12 +111,21 @@ void TDM::ReparaturResteEntfernen(const QString& dir) {
     // folder of the user's that merely begins alike is never touched.
     const QStringList reste = QDir(dir).entryList({QStringLiteral("TeilnehmerReparatur-??????")},
                                                   QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    // A folder that still holds a new file of a pending replacement stays until it is settled.
+    const QStringList offen = text::offeneGruppendateien(dir);
     for (const QString& rest : reste) {
         QDir arbeit(QDir(dir).filePath(rest));
+        const QString innen = QDir::cleanPath(arbeit.absolutePath()) + QLatin1Char('/');
+        if (std::any_of(offen.begin(), offen.end(), [&](const QString& f) { return f.startsWith(innen); }))
+            continue;
         if (!arbeit.removeRecursively())
             plat::spur(QStringLiteral("Das Arbeitsverzeichnis ") + QDir::toNativeSeparators(arbeit.path()) +
                        QStringLiteral(" einer abgebrochenen Reparatur kann nicht entfernt werden."));
     }
+    // The temporary files of a backup copy killed before its group was in place.
+    for (const QString& e : QDir(dir).entryList({QStringLiteral(".TeilnehmerCorrupt*.neu*~")},
+                                                QDir::Files | QDir::Hidden | QDir::System))
+        text::temporaereDateienEntfernen(QDir(dir).filePath(e.mid(1, e.lastIndexOf(QLatin1Char('.')) - 1)));
 }
 
 namespace {
@@ -150,45 +163,33 @@ ReparaturDateien reparaturDateien(const QString& dir, int n) {
 
 // The live files as they are, under the backup names of N; a missing memo or index file has no
 // backup.
-void sicherungAnlegen(const ReparaturDateien& d) {
+void sicherungAnlegen(const ReparaturDateien& d, const text::Dateizugriff& io) {
     std::vector<std::pair<QString, QString>> kopien{{d.dbf, d.sicherung("dbf")}};
     if (d.dbtDa) kopien.emplace_back(d.dbt, d.sicherung("dbt"));
     if (d.mdxDa) kopien.emplace_back(d.mdx, d.sicherung("mdx"));
     QString fehler;
-    if (!text::copyFilesAtomically(kopien, &fehler))
+    if (!text::copyFilesAtomically(
+            kopien, &fehler, io, QStringLiteral("Eine unterbrochene Sicherung TeilnehmerCorrupt%1").arg(d.n)))
         throw tbl::TableError(QStringLiteral("Die Sicherungskopie %1 kann nicht angelegt werden: %2")
                                   .arg(QDir::toNativeSeparators(d.sicherung("dbf")), fehler));
 }
 
-// One live file replaced by its new copy; sicherung is empty when the live file did not exist.
-struct Tausch {
-    QString neu, live, sicherung;
-};
-
-// The complete copy replaces the live files, the table file last, so the set is only taken as
-// repaired when everything else is in place. A failed rename puts back what was already replaced
-// (from the backups; a file that was not there before is removed again); liveVeraendert tells
-// when even that failed.
-void liveErsetzen(const std::vector<Tausch>& tausch, bool& liveVeraendert) {
-    std::vector<const Tausch*> ersetzt;
-    for (const Tausch& t : tausch) {
-        if (!QFileInfo::exists(t.neu)) continue; // no tags at all: the rebuild creates the .MDX
-        if (std::rename(QFile::encodeName(t.neu).constData(), QFile::encodeName(t.live).constData()) == 0) {
-            ersetzt.push_back(&t);
-            continue;
-        }
-        const QString ursache = text::systemFehler(errno);
-        std::vector<std::pair<QString, QString>> zurueck;
-        for (const Tausch* e : ersetzt) {
-            if (e->sicherung.isEmpty())
-                QFile::remove(e->live);
-            else
-                zurueck.emplace_back(e->sicherung, e->live);
-        }
-        if (!text::copyFilesAtomically(zurueck)) liveVeraendert = true;
-        throw tbl::TableError(QStringLiteral("%1 kann nicht ersetzt werden: %2")
-                                  .arg(QDir::toNativeSeparators(t.live), ursache));
-    }
+// The complete copy replaces the live files as one group (text::gruppeErsetzen): a failure or a
+// kill at any step leaves the old files or the new ones, never a table whose records point into
+// another memo file. A file the copy did not make (no tags at all: the rebuild creates the .MDX)
+// stays as it is. Throws Offen when the old files could not be put back after a failure: the
+// group's marker then stays, and with it the work folder that holds its new files, for the next
+// start.
+void liveErsetzen(const std::vector<text::Gruppendatei>& dateien, const text::Dateizugriff& io) {
+    std::vector<text::Gruppendatei> da;
+    for (const text::Gruppendatei& d : dateien)
+        if (QFileInfo::exists(d.neu)) da.push_back(d);
+    QString grund;
+    const text::Gruppenausgang ausgang = text::gruppeErsetzen(
+        da, QStringLiteral("Eine unterbrochene Reparatur der Teilnehmertabelle"), &grund, io);
+    if (ausgang == text::Gruppenausgang::Ersetzt) return;
+    if (ausgang == text::Gruppenausgang::Offen) throw Offen{grund};
+    throw tbl::TableError(grund);
 }
 
 } // namespace
@@ -296,16 +297,19 @@ plat::Meldungen TDM::TeilnehmerReparieren() {
     tbl::CursorGuard zustand(*live);
     LiveSchliessen(zustand);
 
-    // What a repair killed midway left; the live files were never touched by it.
+    // What a repair, a copy or a close killed midway left: a pending group first, so that the
+    // work folder its marker needs is kept until it is settled; then the work folders go.
+    plat::Meldungen meldungen = text::gruppenAbschliessen(dir, m_dateizugriff);
     ReparaturResteEntfernen(dir);
     const ReparaturDateien d = reparaturDateien(dir, naechsteSicherung(dir));
 
     // A missing memo or index file is no reason to skip the copy: the memos are counted as lost,
     // the rebuild makes new tags. Without the table file there is nothing to copy from.
     if (QFileInfo::exists(d.dbf)) {
-        bool liveVeraendert = false; // only when putting the backups back failed as well
+        std::optional<QString> fehler; // why the repair gives up
+        bool offen = false;            // the old files could not be put back: the next start does
         try {
-            sicherungAnlegen(d);
+            sicherungAnlegen(d, m_dateizugriff);
             ReparaturNummer = d.n;
 
             QTemporaryDir arbeit(QDir(dir).filePath(QStringLiteral("TeilnehmerReparatur-XXXXXX")));
@@ -319,37 +323,51 @@ plat::Meldungen TDM::TeilnehmerReparieren() {
             const auto neu = [&](const QString& live) {
                 return tbl::resolvePath(arbeit.path(), QFileInfo(live).fileName());
             };
-            liveErsetzen({{neu(d.dbt), d.dbt, d.dbtDa ? d.sicherung("dbt") : QString()},
-                          {neu(d.mdx), d.mdx, d.mdxDa ? d.sicherung("mdx") : QString()},
-                          {neuDbf, d.dbf, d.sicherung("dbf")}},
-                         liveVeraendert);
-        } catch (const std::exception& e) {
             try {
-                zustand.restore();
-            } catch (const std::exception&) {
-                // The table stays as far as it got; the original error is reported below.
-                plat::verschluckt("Die Teilnehmertabelle konnte nicht zurückgestellt werden");
+                // The table file last, so that the set is only taken as repaired when everything
+                // else is in place.
+                liveErsetzen({{neu(d.dbt), d.dbt}, {neu(d.mdx), d.mdx}, {neuDbf, d.dbf}}, m_dateizugriff);
+            } catch (const Offen& o) {
+                arbeit.setAutoRemove(false); // the marker names its files
+                offen = true;
+                fehler = o.grund;
             }
-            try {
-                if (!live->isOpen()) live->open(tbl::OpenMode::Exclusive);
-            } catch (const std::exception&) {
-                // A table that did not open before the repair (the start's offer) stays closed.
-                plat::verschluckt("Die Teilnehmertabelle konnte nicht wieder geöffnet werden");
+        } catch (const std::exception& e) {
+            fehler = plat::grund(e);
+        }
+        if (fehler) {
+            if (offen) {
+                // Half replaced: the table stays closed rather than show records with another's memo.
+                zustand.dismiss();
+            } else {
+                try {
+                    zustand.restore();
+                } catch (const std::exception&) {
+                    // The table stays as far as it got; the original error is reported below.
+                    plat::verschluckt("Die Teilnehmertabelle konnte nicht zurückgestellt werden");
+                }
+                try {
+                    if (!live->isOpen()) live->open(tbl::OpenMode::Exclusive);
+                } catch (const std::exception&) {
+                    // A table that did not open before the repair (the start's offer) stays closed.
+                    plat::verschluckt("Die Teilnehmertabelle konnte nicht wieder geöffnet werden");
+                }
             }
             const QString folge =
-                liveVeraendert
-                    ? QStringLiteral("Die ursprünglichen Dateien liegen in TeilnehmerCorrupt%1.dbf, .dbt "
-                                     "und .mdx.")
-                          .arg(d.n)
-                    : QStringLiteral("Die Tabelle ist unverändert.");
+                offen ? QStringLiteral("Die ursprünglichen Dateien liegen in TeilnehmerCorrupt%1.dbf, .dbt "
+                                       "und .mdx.")
+                            .arg(d.n)
+                      : QStringLiteral("Die Tabelle ist unverändert.");
             throw tbl::TableError(
                 QStringLiteral("Die Teilnehmertabelle konnte nicht repariert werden:\r%1\r%2")
-                    .arg(plat::grund(e), folge));
+                    .arg(*fehler, folge));
         }
     }
 
     // The rebuild leaves the table in its own order and without a filter.
     zustand.dismiss();
     IndexeNeuAufbauen();
-    return ReparaturMeldungen();
+    for (plat::Meldung& m : ReparaturMeldungen())
+        meldungen.push_back(std::move(m));
+    return meldungen;
 }

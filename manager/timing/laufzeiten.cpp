@@ -359,17 +359,10 @@ QString KorrigierteKopie::festschreiben(const QStringList& zeilen) {
     };
     if (m_fd < 0) throw fehler(EBADF);
     const QByteArray bytes = text::encodeLines(zeilen);
-    const char* p = bytes.constData();
-    qsizetype rest = bytes.size();
-    while (rest > 0) {
-        const ssize_t w = ::write(m_fd, p, static_cast<size_t>(rest));
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            throw fehler(errno);
-        }
-        p += w;
-        rest -= w;
-    }
+    if (const int err =
+            text::allesSchreiben(bytes.constData(), size_t(bytes.size()),
+                                 [this](const char* p, size_t k, size_t) { return ::write(m_fd, p, k); }))
+        throw fehler(err);
     if (::fdatasync(m_fd) != 0) throw fehler(errno);
     const int fd = m_fd;
     m_fd = -1;

@@ -33,30 +33,11 @@ void preadAll(const FileAccess& io, int fd, void* buf, size_t n, off_t off) {
     }
 }
 
-namespace {
-
-// Writes exactly n bytes at off: 0, or the errno of the failed call, taken at once, before anything
-// (a message, an exception, a clean-up) can change it.
-int pwriteFully(const FileAccess& io, int fd, const void* buf, size_t n, off_t off) {
-    const auto* p = static_cast<const char*>(buf);
-    while (n > 0) {
-        const ssize_t r = io.pwrite(fd, p, n, off);
-        if (r < 0) {
-            const int err = errno;
-            if (err == EINTR) continue;
-            return err;
-        }
-        p += r;
-        n -= size_t(r);
-        off += r;
-    }
-    return 0;
-}
-
-} // namespace
-
 void pwriteAll(const FileAccess& io, int fd, const void* buf, size_t n, off_t off, const QString& file) {
-    if (const int err = pwriteFully(io, fd, buf, n, off))
+    const int err = text::allesSchreiben(buf, n, [&](const char* p, size_t k, size_t bisher) {
+        return io.pwrite(fd, p, k, off + off_t(bisher));
+    });
+    if (err != 0)
         throw TableError(QStringLiteral("In die Datei %1 kann nicht geschrieben werden: %2")
                              .arg(QDir::toNativeSeparators(file), sysError(err)));
 }

@@ -301,8 +301,10 @@ void invalidateFingerprint(const QString& path, const FileAccess& io) {
     const int fd = io.open(native.constData(), O_RDWR | O_CLOEXEC, 0);
     if (fd < 0) ioError(path, errno);
     const char off = 0;
-    if (io.pwrite(fd, &off, 1, FpOffset + FpValid) != 1 || io.fdatasync(fd) != 0) {
-        const int err = errno;
+    int err = text::allesSchreiben(
+        &off, 1, [&](const char* p, size_t k, size_t) { return io.pwrite(fd, p, k, FpOffset + FpValid); });
+    if (err == 0 && io.fdatasync(fd) != 0) err = errno;
+    if (err != 0) {
         io.close(fd);
         ioError(path, err);
     }
@@ -325,9 +327,12 @@ void writeFingerprint(const QString& path, const Stamp& stamp, const std::vector
         put64(raw.head, FpOffset + FpChecksum,
               headerChecksum(raw.head, int(tagHashes.size()), raw.tagHeaderPages));
         const qsizetype len = FpTagHashes + 8 * qsizetype(tagHashes.size());
-        if (io.pwrite(fd, raw.head.constData() + FpOffset, std::size_t(len), FpOffset) != len ||
-            io.fdatasync(fd) != 0)
-            ioError(path, errno);
+        int err = text::allesSchreiben(raw.head.constData() + FpOffset, std::size_t(len),
+                                       [&](const char* p, size_t k, size_t bisher) {
+                                           return io.pwrite(fd, p, k, FpOffset + off_t(bisher));
+                                       });
+        if (err == 0 && io.fdatasync(fd) != 0) err = errno;
+        if (err != 0) ioError(path, err);
     } catch (...) {
         io.close(fd);
         throw;

@@ -26,108 +26,14 @@ QByteArray enc(const QString& path) {
     return QFile::encodeName(path);
 }
 
-// Writes exactly size bytes at off; false with errno on failure.
-bool writeAll(const Dateizugriff& io, int fd, const char* data, qsizetype size, off_t off) {
-    while (size > 0) {
-        const ssize_t w = io.pwrite(fd, data, static_cast<size_t>(size), off);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (w == 0) { // no progress and no reason: the medium takes nothing more
-            errno = ENOSPC;
-            return false;
-        }
-        data += w;
-        size -= w;
-        off += w;
-    }
-    return true;
-}
-
-// A name beside target: ".<name>.<kind>~", a number after kind from the second attempt on.
-QString nameBeside(const QString& target, const char* kind, int attempt) {
-    const QFileInfo info(target);
-    return info.dir().filePath(QStringLiteral(".") + info.fileName() + QLatin1Char('.') +
-                               QLatin1String(kind) + (attempt == 0 ? QString() : QString::number(attempt)) +
-                               QLatin1Char('~'));
-}
-
-// A name beside target that no entry has yet.
-QString freeNameBeside(const QString& target, const char* kind) {
-    for (int attempt = 0;; ++attempt) {
-        const QString path = nameBeside(target, kind, attempt);
-        struct stat st;
-        if (::lstat(enc(path).constData(), &st) != 0) return path;
-    }
-}
-
 void removeTemp(const Dateizugriff& io, const QString& path) {
     io.unlink(enc(path).constData());
-}
-
-// Syncs and closes a new temp file; on failure the temp is removed and errno says why.
-bool finishTemp(const Dateizugriff& io, int fd, const QString& tempPath) {
-    const bool synced = io.fdatasync(fd) == 0;
-    int err = errno;
-    const bool closed = io.close(fd) == 0;
-    if (synced && !closed) err = errno;
-    if (synced && closed) return true;
-    removeTemp(io, tempPath);
-    errno = err;
-    return false;
 }
 
 // A failed write of a piece, carried out of the caller's fill to writeFileAtomically.
 struct Schreibabbruch {
     int err;
 };
-
-// Copies source into a new temp file beside target, in chunks, and syncs it; on failure the temp
-// is removed and *error names the file that failed.
-bool copyToTemp(const QString& source, const QString& target, QString* tempPath, QString* error) {
-    const Dateizugriff& io = Dateizugriff::system();
-    const auto fail = [error](const QString& path, int err) {
-        if (error) *error = QDir::toNativeSeparators(path) + QStringLiteral(": ") + systemFehler(err);
-        return false;
-    };
-    const int in = io.open(enc(source).constData(), O_RDONLY | O_CLOEXEC, 0);
-    if (in < 0) return fail(source, errno);
-    const int fd = temporaereDateiAnlegen(target, tempPath, io);
-    if (fd < 0) {
-        const int err = errno;
-        io.close(in);
-        return fail(target, err);
-    }
-    const auto abort = [&](const QString& path, int err) {
-        io.close(in);
-        io.close(fd);
-        removeTemp(io, *tempPath);
-        return fail(path, err);
-    };
-    std::vector<char> buf(1 << 16);
-    for (off_t off = 0;;) {
-        const ssize_t r = io.pread(in, buf.data(), buf.size(), off);
-        if (r < 0) {
-            if (errno == EINTR) continue;
-            return abort(source, errno);
-        }
-        if (r == 0) break;
-        // pwrite at the same offset: the temp holds exactly the source's bytes.
-        const char* p = buf.data();
-        for (ssize_t rest = r; rest > 0;) {
-            const ssize_t w = io.pwrite(fd, p, size_t(rest), off);
-            if (w < 0 && errno == EINTR) continue;
-            if (w <= 0) return abort(target, w < 0 ? errno : ENOSPC);
-            p += w;
-            rest -= w;
-            off += w;
-        }
-    }
-    io.close(in);
-    if (!finishTemp(io, fd, *tempPath)) return fail(target, errno);
-    return true;
-}
 
 } // namespace
 
@@ -231,74 +137,18 @@ QByteArray dateiLesen(const QString& pfad) {
 
 // --- replacing --------------------------------------------------------------------------------
 
+QString nameDaneben(const QString& ziel, const QString& art, int versuch) {
+    const QFileInfo info(ziel);
+    return info.dir().filePath(QLatin1Char('.') + info.fileName() + QLatin1Char('.') + art +
+                               (versuch == 0 ? QString() : QString::number(versuch)) + QLatin1Char('~'));
+}
+
 QString temporaerName(const QString& ziel, int versuch) {
-    return nameBeside(ziel, "neu", versuch);
+    return nameDaneben(ziel, QStringLiteral("neu"), versuch);
 }
 
 QString temporaerMuster(const QString& ziel) {
     return QStringLiteral(".") + QFileInfo(ziel).fileName() + QStringLiteral(".neu*~");
-}
-
-namespace {
-
-// A name as nameBeside makes it, taken apart: ".<name>.<kind><n>~".
-struct Beiname {
-    QString name;
-    bool alt = false; // kept old target; else a temporary file
-    int versuch = 0;
-};
-
-std::optional<Beiname> beinameLesen(const QString& e) {
-    if (e.size() < 4 || !e.startsWith(QLatin1Char('.')) || !e.endsWith(QLatin1Char('~'))) return std::nullopt;
-    const QString innen = e.mid(1, e.size() - 2);
-    const qsizetype punkt = innen.lastIndexOf(QLatin1Char('.'));
-    if (punkt <= 0) return std::nullopt;
-    const QString art = innen.mid(punkt + 1);
-    Beiname b;
-    b.name = innen.left(punkt);
-    if (art.startsWith(QLatin1String("alt")))
-        b.alt = true;
-    else if (!art.startsWith(QLatin1String("neu")))
-        return std::nullopt;
-    const QString nummer = art.mid(3);
-    if (!std::all_of(nummer.begin(), nummer.end(), [](QChar c) { return c.isDigit(); })) return std::nullopt;
-    b.versuch = nummer.isEmpty() ? 0 : nummer.toInt();
-    return b;
-}
-
-} // namespace
-
-void unterbrocheneKopieAufraeumen(const QString& verzeichnis, const QStringList& namen) {
-    // A refused step leaves its trace; the copy that follows reports its own failure to the user.
-    const auto spur = [](const QString& pfad, int err) {
-        plat::spur(QDir::toNativeSeparators(pfad) + QStringLiteral(": ") + systemFehler(err));
-    };
-    const QDir dir(verzeichnis);
-    std::vector<std::pair<Beiname, QString>> alte; // with the entry's path
-    QStringList temps;
-    for (const QString& e : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        const std::optional<Beiname> b = beinameLesen(e);
-        if (!b || !namen.contains(b->name, Qt::CaseInsensitive)) continue;
-        if (b->alt)
-            alte.emplace_back(*b, dir.filePath(e));
-        else
-            temps << dir.filePath(e);
-    }
-    // Lower attempt numbers first: the highest is the most recent old content and ends on the name.
-    std::sort(alte.begin(), alte.end(),
-              [](const auto& a, const auto& b) { return a.first.versuch < b.first.versuch; });
-    const bool unterbrochen = !temps.isEmpty();
-    for (const auto& [b, pfad] : alte) {
-        const QString ziel = dir.filePath(b.name);
-        if (unterbrochen || !QFileInfo::exists(ziel)) {
-            if (::rename(enc(pfad).constData(), enc(ziel).constData()) != 0) spur(pfad, errno);
-        } else if (::unlink(enc(pfad).constData()) != 0) {
-            spur(pfad, errno);
-        }
-    }
-    for (const QString& t : temps)
-        ::unlink(enc(t).constData());
-    if (!alte.empty() || unterbrochen) syncDirectoryOf(dir.filePath(QStringLiteral(".")));
 }
 
 int temporaereDateiAnlegen(const QString& ziel, QString* pfad, const Dateizugriff& io) {
@@ -318,6 +168,17 @@ int temporaereDateiAnlegen(const QString& ziel, QString* pfad, const Dateizugrif
     }
     errno = EEXIST;
     return -1;
+}
+
+bool temporaereDateiAbschliessen(const Dateizugriff& io, int fd, const QString& pfad) {
+    const bool synced = io.fdatasync(fd) == 0;
+    int err = errno;
+    const bool closed = io.close(fd) == 0;
+    if (synced && !closed) err = errno;
+    if (synced && closed) return true;
+    removeTemp(io, pfad);
+    errno = err;
+    return false;
 }
 
 void syncDirectoryOf(const QString& path, const Dateizugriff& io) {
@@ -354,7 +215,10 @@ bool writeFileAtomically(const Dateizugriff& io, const QString& path,
     std::vector<char> pending;
     quint64 pendingAt = 0;
     const auto writeOut = [&](const char* data, size_t n, quint64 at) {
-        if (!writeAll(io, fd, data, qsizetype(n), off_t(at))) throw Schreibabbruch{errno};
+        const int err = allesSchreiben(data, n, [&](const char* p, size_t k, size_t bisher) {
+            return io.pwrite(fd, p, k, off_t(at + bisher));
+        });
+        if (err != 0) throw Schreibabbruch{err};
     };
     const auto flush = [&] {
         if (pending.empty()) return;
@@ -387,7 +251,7 @@ bool writeFileAtomically(const Dateizugriff& io, const QString& path,
         removeTemp(io, temp);
         throw;
     }
-    if (!finishTemp(io, fd, temp)) return fail(errno);
+    if (!temporaereDateiAbschliessen(io, fd, temp)) return fail(errno);
     if (io.rename(enc(temp).constData(), enc(path).constData()) != 0) {
         const int err = errno;
         removeTemp(io, temp);
@@ -396,97 +260,6 @@ bool writeFileAtomically(const Dateizugriff& io, const QString& path,
     // The new content is in place; a directory that cannot be synced (some file systems refuse)
     // only weakens durability across a power loss, so it is no failure of the write.
     syncDirectoryOf(path, io);
-    return true;
-}
-
-bool copyFileAtomically(const QString& source, const QString& target, QString* error) {
-    return copyFilesAtomically({{source, target}}, error);
-}
-
-bool copyFilesAtomically(const std::vector<std::pair<QString, QString>>& files, QString* error,
-                         const Rename& renameArg) {
-    const Dateizugriff& io = Dateizugriff::system();
-    const Rename rename = renameArg ? renameArg : Rename([&io](const QString& from, const QString& to) {
-        return io.rename(enc(from).constData(), enc(to).constData()) == 0;
-    });
-    const auto fail = [error](const QString& path, int err) {
-        if (error) *error = QDir::toNativeSeparators(path) + QStringLiteral(": ") + systemFehler(err);
-        return false;
-    };
-
-    // 1. Targets that cannot simply be replaced are refused before anything is written.
-    std::vector<bool> exists;
-    for (const auto& f : files) {
-        const QString& target = f.second;
-        struct stat st;
-        if (::lstat(enc(target).constData(), &st) != 0) {
-            if (errno != ENOENT) return fail(target, errno);
-            exists.push_back(false);
-            continue;
-        }
-        if (S_ISDIR(st.st_mode)) {
-            if (error) *error = QDir::toNativeSeparators(target) + QStringLiteral(" ist ein Verzeichnis.");
-            return false;
-        }
-        if (S_ISREG(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
-            if (error) *error = QDir::toNativeSeparators(target) + QStringLiteral(" ist schreibgeschützt.");
-            return false;
-        }
-        exists.push_back(true);
-    }
-
-    // 2. Every source to its temporary file beside its target, synced.
-    std::vector<QString> temps;
-    const auto dropTemps = [&temps, &io] {
-        for (const QString& t : temps)
-            if (!t.isEmpty()) removeTemp(io, t);
-    };
-    for (const auto& [source, target] : files) {
-        QString temp;
-        if (!copyToTemp(source, target, &temp, error)) {
-            dropTemps();
-            return false;
-        }
-        temps.push_back(temp);
-    }
-
-    // 3. Old targets aside, new ones in; on any failure everything goes back as it was.
-    std::vector<QString> old(files.size());
-    std::size_t done = 0;
-    const auto rollBack = [&] {
-        for (std::size_t k = done; k-- > 0;) {
-            if (!old[k].isEmpty())
-                rename(old[k], files[k].second);
-            else
-                removeTemp(io, files[k].second);
-        }
-        if (done < files.size() && !old[done].isEmpty()) rename(old[done], files[done].second);
-        dropTemps();
-    };
-    for (; done < files.size(); ++done) {
-        const QString& target = files[done].second;
-        if (exists[done]) {
-            old[done] = freeNameBeside(target, "alt");
-            if (!rename(target, old[done])) {
-                const int err = errno;
-                old[done].clear();
-                rollBack();
-                return fail(target, err);
-            }
-        }
-        if (!rename(temps[done], target)) {
-            const int err = errno;
-            rollBack();
-            return fail(target, err);
-        }
-        temps[done].clear();
-    }
-
-    // 4. The group is in place: the old files go.
-    for (const QString& o : old)
-        if (!o.isEmpty()) removeTemp(io, o);
-    for (const auto& f : files)
-        syncDirectoryOf(f.second, io);
     return true;
 }
 

@@ -1,11 +1,11 @@
 #pragma once
 // Whole files as both programs read and write them: one reader of a file the user chose (or the
 // program keeps), one writer that replaces a file in a single step, one all-or-none copy of a
-// group of files. Every failure comes back with the system's reason in German
+// group of files (dateigruppe.h). Every failure comes back with the system's reason in German
 // (text::systemFehler); nothing here shows a window.
 //
-// Replacing a file, the one way (writeFileAtomically, the table engine's tbl::writeAtomically,
-// copyFilesAtomically):
+// Replacing a file, the one way (writeFileAtomically, the table engine's tbl::writeAtomically, and
+// each file of a group copy):
 //   1. a temporary file is created beside the target, exclusively (O_EXCL: a file of that name
 //      that is already there, a leftover or another writer's, is never written into), under
 //      temporaerName(target);
@@ -16,11 +16,12 @@
 // A failure at any step removes the temporary file and leaves the target as it was. A reader
 // therefore sees the old file or the new one, never a part. Only a killed process can leave a
 // temporary file behind: its name matches temporaerMuster(target), so the next run can find it
-// (unterbrocheneKopieAufraeumen).
+// (temporaereDateienEntfernen, unterbrocheneKopieAufraeumen).
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
+#include <cerrno>
 #include <functional>
 #include <optional>
 #include <sys/types.h>
@@ -53,6 +54,27 @@ struct Dateizugriff {
     static const Dateizugriff& system();
 };
 
+// Writes all n bytes of data through schreib, one write(2) or pwrite(2) call: schreib(p, k, bisher)
+// writes up to k bytes from p, the part that begins bisher bytes into data, and returns how many it
+// wrote, or -1 with errno. A short write goes on where it stopped and EINTR repeats the call; a
+// write that takes nothing (0) means a medium that takes nothing more: ENOSPC, "Der Datenträger
+// ist voll." Returns 0, or the errno of the failed call, taken before anything can change it. Every
+// write loop of both programs is this one.
+template <class Schreib> int allesSchreiben(const void* daten, size_t n, Schreib&& schreib) {
+    const char* p = static_cast<const char*>(daten);
+    for (size_t bisher = 0; bisher < n;) {
+        const ssize_t w = schreib(p + bisher, n - bisher, bisher);
+        if (w < 0) {
+            const int err = errno;
+            if (err == EINTR) continue;
+            return err;
+        }
+        if (w == 0) return ENOSPC;
+        bisher += size_t(w);
+    }
+    return 0;
+}
+
 // --- reading ----------------------------------------------------------------------------------
 
 // The whole content of the file at pfad. Both the open and every read are checked: a file that
@@ -75,22 +97,19 @@ QByteArray dateiLesen(const QString& pfad);
 QString temporaerName(const QString& ziel, int versuch = 0);
 // The name pattern of every temporary file of ziel, for QDir::entryList: ".<name>.neu*~".
 QString temporaerMuster(const QString& ziel);
+// A hidden name beside ziel of the given kind: ".<name>.<art>~", from the second attempt on with its
+// number after art (".<name>.<art>1~"). temporaerName is the kind "neu"; a group replacement keeps
+// an old target under "alt" and its marker under "gruppe" (dateigruppe.h).
+QString nameDaneben(const QString& ziel, const QString& art, int versuch = 0);
 
 // Creates a new temporary file for ziel under temporaerName() (exclusively, with the mode of ziel
 // when it exists). Returns the open descriptor and sets *pfad; -1 with errno on failure. For a
 // writer that fills the file itself and renames it in its own way.
 int temporaereDateiAnlegen(const QString& ziel, QString* pfad,
                            const Dateizugriff& io = Dateizugriff::system());
-
-// Settles a group copy (copyFilesAtomically) onto the files `namen` of `verzeichnis` that a killed
-// process left halfway, before the next copy onto them. Names match without regard to letter
-// case, as the copy resolves them. While any temporary file of the group is left, the copy was
-// killed before its group was whole: every kept old target ".<name>.alt~" goes back onto its
-// name (a target already replaced returns to its old content), so the group is the old one again.
-// Without temporary files every target was in place: the kept old targets go, except one whose
-// target is missing, which goes back. Then the temporary files go. Best effort: a step the system
-// refuses leaves one line on stderr, and the copy that follows reports its own failure.
-void unterbrocheneKopieAufraeumen(const QString& verzeichnis, const QStringList& namen);
+// Syncs (fdatasync) and closes a temporary file that is written in full. On failure the file is
+// removed and false returned, errno the reason.
+bool temporaereDateiAbschliessen(const Dateizugriff& io, int fd, const QString& pfad);
 
 // Syncs the directory that holds path, so that a rename or a new file in it survives a power loss.
 // Best effort: a directory that cannot be opened or synced (some file systems refuse) is passed over.
@@ -108,22 +127,6 @@ bool writeFileAtomically(const Dateizugriff& io, const QString& path, const QByt
 using Stueckschreiber = std::function<void(quint64 at, const char* data, size_t n)>;
 bool writeFileAtomically(const Dateizugriff& io, const QString& path,
                          const std::function<void(const Stueckschreiber&)>& fill, QString* error);
-
-// Copies a group of files (source, target) so that the targets change all or none: the capture
-// station and a late-registration computer must never find a participant table whose .DBF, .DBT
-// and .MDX come from different copies.
-//
-// Every source goes to its temporary file beside its target first (written and synced, as above);
-// only when all are there do the targets change, each old target kept under a spare name
-// ".<name>.alt~" until the whole group is in place. A failure at any step puts the old targets
-// back and removes every temporary file. Targets that cannot be replaced (a directory, or a file
-// marked read-only) are refused before anything is written. Returns false with a German reason
-// naming the file in *error when no target has changed.
-using Rename = std::function<bool(const QString& from, const QString& to)>; // rename(2) by default
-bool copyFilesAtomically(const std::vector<std::pair<QString, QString>>& files, QString* error = nullptr,
-                         const Rename& rename = {}); // a test puts a failing rename in
-// A group of one.
-bool copyFileAtomically(const QString& source, const QString& target, QString* error = nullptr);
 
 // Two paths name the same directory, by what they are, not how they are spelled: a trailing slash,
 // a symbolic link or another letter case of the same directory still count as the same.

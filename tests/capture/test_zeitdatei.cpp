@@ -18,10 +18,12 @@ using testutil::dateiInhalt;
 namespace {
 
 // A file system that fails on command: `fehlschlaege` further write() calls fail with ENOSPC,
-// optionally after writing `teilweise` bytes of the first one; `syncFehler` fdatasync() calls fail.
+// optionally after writing `teilweise` bytes of the first one; `nullen` further write() calls take
+// nothing and return 0; `syncFehler` fdatasync() calls fail.
 struct Stoerung {
     int fehlschlaege = 0;
     qsizetype teilweise = 0;
+    int nullen = 0;
     int syncFehler = 0;
     int writes = 0;
     int syncs = 0;
@@ -29,6 +31,10 @@ struct Stoerung {
     DateiZugriff zugriff() {
         return {[this](int fd, const void* data, size_t n) -> ssize_t {
                     ++writes;
+                    if (nullen > 0) {
+                        --nullen;
+                        return 0;
+                    }
                     if (fehlschlaege > 0) {
                         --fehlschlaege;
                         if (teilweise > 0) {
@@ -80,17 +86,22 @@ TEST_F(ZeitDateiTest, MissingFileIsCreatedEmpty) {
     EXPECT_EQ(dateiInhalt(pfad()), QByteArray());
 }
 
-// A failed write, a write that stops half-way and a failed sync: each time the line stays in memory,
-// later lines queue behind it, and the retry puts everything on disk in order, each line once.
+// A failed write, a write that stops half-way, a write that takes nothing (a full medium, never an
+// endless loop) and a failed sync: each time the line stays in memory, later lines queue behind it,
+// and the retry puts everything on disk in order, each line once.
 TEST_F(ZeitDateiTest, FailedLinesWaitInOrderAndReachTheDiskExactlyOnce) {
     struct Fall {
         const char* name;
         int fehlschlaege;
         qsizetype teilweise;
+        int nullen;
         int syncFehler;
+        const char* grund;
     };
-    for (const Fall& fall :
-         {Fall{"write fails", 1, 0, 0}, Fall{"write stops half-way", 2, 5, 0}, Fall{"sync fails", 0, 0, 1}}) {
+    for (const Fall& fall : {Fall{"write fails", 1, 0, 0, 0, "Der Datenträger ist voll."},
+                             Fall{"write stops half-way", 2, 5, 0, 0, "Der Datenträger ist voll."},
+                             Fall{"write takes nothing", 0, 0, 1, 0, "Der Datenträger ist voll."},
+                             Fall{"sync fails", 0, 0, 0, 1, "Fehler des Betriebssystems"}}) {
         SCOPED_TRACE(fall.name);
         QFile::remove(pfad());
         Stoerung s;
@@ -100,12 +111,13 @@ TEST_F(ZeitDateiTest, FailedLinesWaitInOrderAndReachTheDiskExactlyOnce) {
         ASSERT_TRUE(d.schreiben(QStringLiteral("1;10:00:00:000")));
         s.fehlschlaege = fall.fehlschlaege;
         s.teilweise = fall.teilweise;
+        s.nullen = fall.nullen;
         s.syncFehler = fall.syncFehler;
         EXPECT_FALSE(d.schreiben(QStringLiteral("2;10:00:01:000")));
         EXPECT_EQ(d.wartend(), 1);
-        EXPECT_FALSE(d.fehler().isEmpty());
         EXPECT_TRUE(d.fehler().startsWith(QStringLiteral("Laufzeiten.tx$ kann nicht")))
             << d.fehler().toStdString();
+        EXPECT_TRUE(d.fehler().contains(QString::fromUtf8(fall.grund))) << d.fehler().toStdString();
         // While the disk still refuses, a later line must not overtake the waiting one.
         s.fehlschlaege = 1;
         EXPECT_FALSE(d.schreiben(QStringLiteral("3;10:00:02:000")));

@@ -132,16 +132,16 @@ TEST_F(Ersetzen, DasDatenverzeichnisSelbstWirdAbgelehnt) {
 // and the categories are still replaced.
 TEST_F(Ersetzen, TeilnehmerdateienAlleOderKeine) {
     const QString dir = quelle(QStringLiteral("neu"), AlleQuellen);
-    const plat::Meldungen m = datenbankkopie::ersetzen(
-        QDir(dir).filePath(QStringLiteral("teilnehmer.dbf")), daten.path(),
-        [](const QString& von, const QString& nach) {
-            if (nach.endsWith(QLatin1String("Teilnehmer.MDX")) && von.endsWith(QLatin1Char('~')) &&
-                von.contains(QLatin1String(".neu"))) {
-                errno = EIO;
-                return false;
-            }
-            return std::rename(QFile::encodeName(von).constData(), QFile::encodeName(nach).constData()) == 0;
-        });
+    text::Dateizugriff io = text::Dateizugriff::system();
+    io.rename = [](const char* von, const char* nach) {
+        if (QByteArray(nach).endsWith("Teilnehmer.MDX") && QByteArray(von).endsWith(".neu~")) {
+            errno = EIO;
+            return -1;
+        }
+        return std::rename(von, nach);
+    };
+    const plat::Meldungen m =
+        datenbankkopie::ersetzen(QDir(dir).filePath(QStringLiteral("teilnehmer.dbf")), daten.path(), io);
     ASSERT_EQ(m.size(), 2u);
     EXPECT_EQ(m[0].art, Art::Fehler);
     EXPECT_TRUE(
@@ -151,51 +151,9 @@ TEST_F(Ersetzen, TeilnehmerdateienAlleOderKeine) {
     EXPECT_EQ(ersetzt(), QStringList({QStringLiteral("Kategorien.DBF")}));
 }
 
-// A replacement killed (as by kill -9) at its n-th rename: the files moved aside come back and the
-// temporary files go at the next run, before it copies. The next run here finds no complete
-// participant group in its source, so the participants must be the old ones again, and whole.
-TEST_F(Ersetzen, EineAbgebrocheneKopieWirdVorDerNaechstenAufgeraeumt) {
-    struct Fall {
-        int toetenBeiUmbenennung; // aside and in take one rename each, file by file
-        const char* wie;
-    };
-    for (const Fall& f :
-         {Fall{2, "the first target moved aside"}, Fall{4, "one target replaced, the next aside"},
-          Fall{6, "two targets replaced, the last aside"}}) {
-        SCOPED_TRACE(f.wie);
-        SetUp();
-        QTemporaryDir frisch;
-        wurzel.swap(frisch);
-        const QString voll = quelle(QStringLiteral("voll"), AlleQuellen);
-        const pid_t kind = fork();
-        ASSERT_GE(kind, 0);
-        if (kind == 0) {
-            int n = 0;
-            datenbankkopie::ersetzen(QDir(voll).filePath(QStringLiteral("teilnehmer.dbf")), daten.path(),
-                                     [&](const QString& von, const QString& nach) {
-                                         if (++n == f.toetenBeiUmbenennung) _exit(9);
-                                         return std::rename(QFile::encodeName(von).constData(),
-                                                            QFile::encodeName(nach).constData()) == 0;
-                                     });
-            _exit(0);
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(kind, &status, 0), kind);
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 9) << "the copy ran past the kill";
-        ASSERT_TRUE(alleEintraege().join(QLatin1Char(' ')).contains(QLatin1String(".alt~")))
-            << alleEintraege().join(QLatin1Char(' ')).toStdString();
-
-        const QString halb = quelle(QStringLiteral("halb"), {QStringLiteral("teilnehmer.dbf")});
-        EXPECT_EQ(
-            datenbankkopie::ersetzen(QDir(halb).filePath(QStringLiteral("teilnehmer.dbf")), daten.path()),
-            (plat::Meldungen{TeilnehmerFehlen}));
-        EXPECT_EQ(ersetzt(), QStringList());
-        EXPECT_EQ(alleEintraege(), Tabellendateien.mid(3) + NurTeilnehmer);
-    }
-}
-
-// A copy killed after its group was whole, while it removed the old files it had kept: the next
-// copy keeps the new group and removes the old files; an old file whose target is gone comes back.
+// What an earlier version (which kept no marker) left of a copy killed after its group was whole,
+// while it removed the old files it had kept: the next copy keeps the new group and removes the old
+// files; an old file whose target is gone comes back.
 TEST(Kopieren, NachEinerGanzenGruppeGehenDieAltenDateien) {
     QTemporaryDir daten, ziel;
     for (const QString& n : Tabellendateien)

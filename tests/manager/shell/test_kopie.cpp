@@ -1,7 +1,7 @@
 // The database copy for the capture station: refusal of the data directory, missing participant
 // files, overwriting older copies, and failures that must leave no mismatched group behind.
 #include "manager/shell/laufmain.h"
-#include "platform/text/datei.h"
+#include "platform/text/dateigruppe.h"
 #include "tests/manager/shell/shellfixture.h"
 
 #include <QDir>
@@ -252,14 +252,16 @@ TEST(Dateigruppe, FehlerBeimEinsetzenStelltDieAltenDateienWiederHer) {
     // The third file refuses to go in place, after the first two have.
     int aufrufe = 0;
     QString fehler;
-    const bool ok = text::copyFilesAtomically(dateien, &fehler, [&](const QString& von, const QString& nach) {
-        if (nach.endsWith(QLatin1String("a.mdx")) && von.endsWith(QLatin1String(".neu~"))) {
+    text::Dateizugriff io = text::Dateizugriff::system();
+    io.rename = [&](const char* von, const char* nach) {
+        if (QByteArray(nach).endsWith("a.mdx") && QByteArray(von).endsWith(".neu~")) {
             errno = EIO;
-            return false;
+            return -1;
         }
         ++aufrufe;
-        return ::rename(QFile::encodeName(von).constData(), QFile::encodeName(nach).constData()) == 0;
-    });
+        return ::rename(von, nach);
+    };
+    const bool ok = text::copyFilesAtomically(dateien, &fehler, io);
     EXPECT_FALSE(ok);
     EXPECT_FALSE(fehler.isEmpty());
     EXPECT_GT(aufrufe, 2);

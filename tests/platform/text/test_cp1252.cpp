@@ -1,4 +1,5 @@
 #include "platform/text/cp1252.h"
+#include "platform/text/dateigruppe.h"
 #include "tests/common/testutil.h"
 
 #include <QDir>
