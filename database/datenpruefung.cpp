@@ -2,9 +2,11 @@
 
 #include "database/laufdatamodul.h"
 #include "database/zeittext.h"
+#include "platform/table/bulkguard.h"
 #include "platform/table/editguard.h"
 #include "platform/text/fehler.h"
 
+#include <optional>
 #include <vector>
 
 namespace datenpruefung {
@@ -195,6 +197,9 @@ void Pruefung::namenPruefen() {
 
 Bericht pruefen(TDM* d) {
     Pruefung p(d);
+    // The walks move the participant cursor record by record: the windows follow once, at the end.
+    std::optional<tbl::BulkGuard> halten;
+    if (d) halten.emplace(*d->TableTeilnehmer);
     try {
         if (!d) throw tbl::TableError(QStringLiteral("Die Tabellen sind nicht geöffnet."));
         d->TableTeilnehmer->setFiltered(false);

@@ -5,6 +5,7 @@
 // live files. Until then every failure leaves Teilnehmer.DBF/.DBT/.MDX exactly as they were.
 #include "database/laufdatamodul.h"
 
+#include "platform/table/bulkguard.h"
 #include "platform/table/cursorguard.h"
 #include "platform/table/editguard.h"
 #include "platform/text/cp1252.h"
@@ -228,6 +229,7 @@ void TDM::DatensaetzeKopieren(const QString& sicherungDbf, const QString& neuDbf
     tbl::createTable(neuDbf, Table2->fieldDefs(), tags);
     Table1->setFileName(neuDbf);
     Table1->open(tbl::OpenMode::Exclusive);
+    tbl::BulkGuard halten(*Table1); // whatever may show the spare table follows once
 
     const std::vector<tbl::FieldDef> felder = Table2->fieldDefs();
     int kopiert = 0;
@@ -284,6 +286,8 @@ plat::Meldungen TDM::TeilnehmerReparieren() {
 
     tbl::Table* live = TableTeilnehmer;
     const QString dir = QFileInfo(live->fileName()).absolutePath();
+    // Closed, replaced, opened and its tags rebuilt: the windows reload once, at the end.
+    tbl::BulkGuard halten(*live);
 
     if (live->isOpen() && (live->state() == tbl::State::Edit || live->state() == tbl::State::Insert))
         live->checkBrowseMode(); // saved with the record rules, so it is in the backup and the copy

@@ -5,6 +5,7 @@
 #include "manager/registration/laufselectkategorie.h"
 #include "manager/registration/ruecksetzen.h"
 #include "platform/dbui/dbui.h"
+#include "platform/table/bulkguard.h"
 #include "platform/table/editguard.h"
 #include "platform/ui/befehl.h"
 #include "platform/ui/dialograhmen.h"
@@ -123,6 +124,7 @@ void TFrmLaufKategorien::StartzeitenLoeschenClick() {
     if (!ui::confirm(QStringLiteral("Wollen Sie wirklich die Startzeiten aller Kategorien löschen?"), this))
         return;
     tbl::Table& k = *DM->TableKategorie;
+    tbl::BulkGuard halten(k);
     for (k.first(); !k.eof(); k.next()) {
         tbl::EditGuard satz(k);
         DM->TableKategorieSTARTZEIT.setAsString(QString());

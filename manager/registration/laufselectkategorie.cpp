@@ -2,6 +2,7 @@
 
 #include "database/laufdatamodul.h"
 #include "manager/registration/laufkategorien.h"
+#include "platform/table/bulkguard.h"
 #include "platform/table/editguard.h"
 #include "platform/ui/dialograhmen.h"
 
@@ -136,6 +137,7 @@ void TFrmSelectKategorie::FormClose() {
 
     // Box k against the k-th category; only categories whose flag changes are saved.
     if (!cbKategorie.empty() && k.isOpen()) {
+        tbl::BulkGuard halten(k);
         const std::vector<tbl::Bookmark> saetze = k.visibleRecords();
         for (size_t i = 0; i < cbKategorie.size() && i < saetze.size(); ++i) {
             const bool haken = cbKategorie[i]->isChecked();

@@ -1,6 +1,7 @@
 #include "manager/registration/memowerkzeug.h"
 
 #include "database/laufdatamodul.h"
+#include "platform/table/bulkguard.h"
 #include "platform/table/editguard.h"
 #include "platform/table/table.h"
 
@@ -57,6 +58,7 @@ int markerSetzen(TDM& dm, Auswahl auswahl, const QString& marker, bool hinzufueg
     if (!markerGueltig(marker)) return 0;
     tbl::Table& t = *dm.TableTeilnehmer;
     t.checkBrowseMode();
+    tbl::BulkGuard halten(t);
     const int fNummer = dm.TableTeilnehmerSTARTNUM.index();
     const int fZiel = dm.TableTeilnehmerZIELZEIT.index();
     const int fMemo = dm.TableTeilnehmerMEMO1.index();

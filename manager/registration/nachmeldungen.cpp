@@ -2,6 +2,7 @@
 
 #include "database/laufdatamodul.h"
 #include "manager/registration/personensuche.h"
+#include "platform/table/bulkguard.h"
 #include "platform/table/editguard.h"
 #include "platform/table/table.h"
 #include "platform/text/cp1252.h"
@@ -246,6 +247,7 @@ Importergebnis importieren(TDM& dm, const Inhalt& inhalt) {
     e.uebersprungen = inhalt.fehler;
     e.leereZeilen = inhalt.leereZeilen;
     tbl::Table& t = *dm.TableTeilnehmer;
+    tbl::BulkGuard halten(t); // the windows show the late registrants once, after the last line
     t.setFiltered(false);
     t.setIndexName(Listname);
 

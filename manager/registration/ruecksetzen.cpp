@@ -2,6 +2,7 @@
 
 #include "database/laufdatamodul.h"
 #include "database/records.h"
+#include "platform/table/bulkguard.h"
 #include "platform/table/cursorguard.h"
 #include "platform/table/editguard.h"
 #include "platform/text/fehler.h"
@@ -93,7 +94,8 @@ void aendern(TDM& dm, Befehl befehl) {
 
 int felderZuruecksetzen(TDM& dm, Befehl befehl) {
     tbl::Table& t = *dm.TableTeilnehmer;
-    t.setFiltered(false); // settles a pending participant
+    tbl::BulkGuard halten(t); // the windows show the result once
+    t.setFiltered(false);     // settles a pending participant
     tbl::CursorGuard ordnung(t);
     t.setIndexName(QString());
     int geaendert = 0;
@@ -114,6 +116,7 @@ void tabelleLeeren(tbl::Table& t, const QString& name) {
         throw plat::Fehler(
             QStringLiteral("Die Tabelle %1 ist nicht geöffnet und wurde nicht gelöscht.").arg(name));
     t.checkBrowseMode();
+    tbl::BulkGuard halten(t); // close, open, empty and open again: the windows reload once
     tbl::CursorGuard vorher(t);
     // Nothing may stay closed without a word: whatever fails, the table goes back to how it was
     // and the user learns what happened to the data.

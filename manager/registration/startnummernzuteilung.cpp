@@ -2,6 +2,7 @@
 
 #include "database/laufdatamodul.h"
 #include "manager/registration/laufselectkategorie.h"
+#include "platform/table/bulkguard.h"
 #include "platform/table/editguard.h"
 #include "platform/text/fehler.h"
 #include "platform/ui/messagebox.h"
@@ -61,7 +62,8 @@ qint64 ganzeZahl(const QVariant& v) {
 
 Zuteilung zuteilen(TDM& dm, Folge folge) {
     tbl::Table& t = *dm.TableTeilnehmer;
-    t.setFiltered(false); // settles a pending participant
+    tbl::BulkGuard halten(t); // the windows show the numbers once, when all are given
+    t.setFiltered(false);     // settles a pending participant
     t.setIndexName(folge == Folge::Club ? QStringLiteral("VEREIN") : QStringLiteral("LISTNAME"));
 
     Kategorien kategorien(dm);

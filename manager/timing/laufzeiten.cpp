@@ -2,6 +2,7 @@
 
 #include "database/records.h"
 #include "database/zeittext.h"
+#include "platform/table/bulkguard.h"
 #include "platform/table/cursorguard.h"
 #include "platform/table/editguard.h"
 #include "platform/text/cp1252.h"
@@ -233,6 +234,7 @@ KategorieErgebnis kategorienStarten(TDM& dm, const std::vector<KategorieStart>& 
     KategorieErgebnis ergebnis;
     if (starts.empty()) return ergebnis;
     tbl::Table& t = *dm.TableKategorie;
+    tbl::BulkGuard halten(t);
     // A filter of the category window must not hide the category from the post; the filter and
     // the current category are put back afterwards.
     tbl::CursorGuard guard(t);
@@ -291,6 +293,8 @@ QString kopieZeile(const QString& pruefzeile) {
 
 void pruefzeilenSpeichern(TDM& dm, const QStringList& zeilen, const Rueckfragen& rf) {
     tbl::Table& t = *dm.TableTeilnehmer;
+    // The windows show the times once, after the last line (and behind a question, as before it).
+    tbl::BulkGuard halten(t);
     const QStringList startnum{QStringLiteral("STARTNUM")};
     for (const QString& zeile : zeilen) {
         const Pruefzeile p = zerlegen(zeile);
@@ -467,7 +471,8 @@ QStringList kategorieProbleme(const QHash<QString, int>& fehlendeKategorien,
 Berechnung LaufzeitenBerechnen(TDM& dm, const QString& keineZeit, const QString& aufgegeben) {
     Berechnung ergebnis;
     tbl::Table& t = *dm.TableTeilnehmer;
-    t.checkBrowseMode(); // a pending edit is saved before the walk reads the records
+    t.checkBrowseMode();      // a pending edit is saved before the walk reads the records
+    tbl::BulkGuard halten(t); // the windows show the run times once, when all are written
 
     QHash<QString, KategorieInfo> kategorien = kategorienLesen(*dm.TableKategorie);
     QHash<QString, int> fehlendeKategorien; // code -> participants with a finish
@@ -699,6 +704,7 @@ QString erfassteZeiten(TDM& dm) {
 
 bool HandzeitListeVerarbeiten(TDM& dm, QStringList& zeilen) {
     bool alleRichtig = true;
+    tbl::BulkGuard halten(*dm.TableTeilnehmer);
     for (QString& zeile : zeilen) {
         // A line stored by an earlier run stays as it is: running the list again stores it once.
         if (zeile.endsWith(MarkeOk)) continue;

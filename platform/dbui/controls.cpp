@@ -49,6 +49,25 @@ bool verlaesstSteuerelement(const QFocusEvent* e) {
 
 } // namespace
 
+// --- catching up by hand ---------------------------------------------------------------
+
+void anzeigen(QWidget* bereich) {
+    if (!bereich) return;
+    QList<QWidget*> alle = bereich->findChildren<QWidget*>();
+    alle.prepend(bereich);
+    for (QWidget* w : alle) {
+        if (auto* feld = dynamic_cast<DatenFeld*>(w)) feld->m_bindung->jetztAnzeigen();
+        if (auto* navigator = qobject_cast<DBNavigator*>(w)) navigator->aktualisieren();
+        if (auto* grid = qobject_cast<DBGrid*>(w); grid && grid->recordModel()) {
+            RecordModel* m = grid->recordModel();
+            const bool folgt = m->folgt();
+            m->setFolgen(true); // resets when it is behind
+            m->setFolgen(folgt);
+            grid->folgenJetzt();
+        }
+    }
+}
+
 // --- DatenFeld ---------------------------------------------------------------------------
 
 DatenFeld::DatenFeld() : m_bindung(std::make_unique<FeldBindung>(nullptr)) {}
@@ -280,12 +299,16 @@ struct DBLookupComboBox::Impl {
     // What the list holds now, shown texts and keys by row: a list table that shows the same rows
     // again (a filter switched off and on) leaves the list alone.
     QStringList texte, schluessel;
+    // The list table changed while the box was out of sight or the list table held: the list is
+    // filled when it is next shown or needed.
+    bool listeOffen = false;
 };
 
 DBLookupComboBox::DBLookupComboBox(QWidget* parent) : QComboBox(parent), d(std::make_unique<Impl>()) {
     setEditable(false);
     m_bindung->setWidget(this);
     m_bindung->anzeigen = [this] {
+        if (d->listeOffen) listeFuellen();
         const tbl::Field f = m_bindung->field();
         setCurrentIndex(f.isValid() ? findData(feldText(f).trimmed()) : -1);
     };
@@ -325,12 +348,26 @@ void DBLookupComboBox::setListSource(tbl::DataSource* source) {
     if (tbl::Table* t = d->listTabelle) {
         // Its order, filter or records changed: the list is what the table now shows. A move of
         // its cursor alone changes nothing here.
-        const auto neu = [this] { fuellen(); };
+        // Out of sight, or while a bulk command holds the list table, the list waits.
+        const auto neu = [this] {
+            if (isVisible() && !(d->listTabelle && d->listTabelle->inBulk()))
+                fuellen();
+            else
+                d->listeOffen = true;
+        };
         d->verbindungen.push_back(connect(t, &tbl::Table::dataReset, this, neu));
         d->verbindungen.push_back(connect(t, &tbl::Table::recordPosted, this, neu));
         d->verbindungen.push_back(connect(t, &tbl::Table::recordDeleted, this, neu));
+        d->verbindungen.push_back(connect(t, &tbl::Table::bulkEnded, this, [this] {
+            if (d->listeOffen && isVisible()) fuellen();
+        }));
     }
     fuellen();
+}
+
+void DBLookupComboBox::showEvent(QShowEvent* event) {
+    QComboBox::showEvent(event);
+    if (d->listeOffen) fuellen();
 }
 
 void DBLookupComboBox::setListField(const QString& fieldName) {
@@ -344,6 +381,11 @@ void DBLookupComboBox::setKeyField(const QString& fieldName) {
 }
 
 void DBLookupComboBox::fuellen() {
+    if (listeFuellen()) m_bindung->aktualisieren();
+}
+
+bool DBLookupComboBox::listeFuellen() {
+    d->listeOffen = false;
     QStringList texte, schluessel;
     tbl::Table* t = d->listTabelle;
     const QString zeige = d->listFeld;
@@ -386,7 +428,7 @@ void DBLookupComboBox::fuellen() {
     qsizetype hinten = 0;
     while (hinten < alt - vorne && hinten < neu - vorne && gleich(alt - 1 - hinten, neu - 1 - hinten))
         ++hinten;
-    if (vorne == alt && vorne == neu) return; // the same rows: nothing to do
+    if (vorne == alt && vorne == neu) return false; // the same rows: nothing to do
     if (auto* m = qobject_cast<QStandardItemModel*>(model())) {
         const QSignalBlocker b(this);
         if (alt - vorne - hinten > 0) m->removeRows(int(vorne), int(alt - vorne - hinten));
@@ -406,7 +448,7 @@ void DBLookupComboBox::fuellen() {
     }
     d->texte = std::move(texte);
     d->schluessel = std::move(schluessel);
-    m_bindung->aktualisieren();
+    return true;
 }
 
 } // namespace dbui

@@ -62,6 +62,13 @@ QString ohneAkzente(const QString& text);
 
 class FeldBindung; // internal: follows the data source, registers the update handler
 
+// Bound controls, navigators and grids out of sight show nothing new until they come into sight,
+// and those of a table that a bulk command holds nothing until the hold ends (see the top of this
+// file). A caller that reads them in a window that is hidden (a test looking at its controls)
+// calls this first: every bound control, navigator and grid in bereich, bereich included, then
+// shows the table as it now is. The rule stays: out of sight, they wait again from then on.
+void anzeigen(QWidget* bereich);
+
 // Every bound control has these; set the data source and then the field name.
 class DatenFeld {
 public:
@@ -79,6 +86,9 @@ public:
 protected:
     DatenFeld();
     std::unique_ptr<FeldBindung> m_bindung;
+
+private:
+    friend void anzeigen(QWidget* bereich);
 };
 
 // A one-line text: the text is written on leaving the control and on Enter.
@@ -163,9 +173,11 @@ Q_SIGNALS:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
-    void fuellen();
+    void fuellen();      // the list as the list source shows it now, then the bound value
+    bool listeFuellen(); // the list alone; false when it holds the same rows as before
     struct Impl;
     std::unique_ptr<Impl> d;
 };
@@ -200,6 +212,14 @@ public:
     // moves meanwhile is no choice of the user.
     bool aendertZeilen() const;
 
+    // Whether the model follows the table post by post (the default). A grid out of sight sets it
+    // off: the model then sends nothing for a post, a move or a reset, keeps the rows its views
+    // know, and only notes that it is behind; set on again, it resets once when it is. While the
+    // table's bulk hold lasts (tbl::BulkGuard) it does the same, and resets once when the hold
+    // ends, if it follows by then.
+    void setFolgen(bool folgen);
+    bool folgt() const;
+
 Q_SIGNALS:
     // The cursor's mark in the row header moved from one row to another, or changed its sign in
     // one row (-1: no row). Only the two row headers need painting.
@@ -213,7 +233,11 @@ private:
 // A QTableView over a RecordModel whose current row follows the table cursor both ways: moving
 // the cursor selects the row, selecting a row moves the cursor (settling a pending record first).
 // A move scrolls only as far as needed to bring the row into sight, and not at all when it is in
-// sight. A hidden grid does no layout work; it catches up with the cursor when it is shown.
+// sight. A grid out of sight (its window hidden or never shown, or another page of it in front)
+// follows the table no further: its model sends no row changes (RecordModel::setFolgen) and the
+// grid selects nothing. When it is shown it resets once and selects the cursor's row. While a bulk
+// command holds the table (tbl::BulkGuard) a grid in sight waits the same way and catches up
+// once when the hold ends.
 class DBGrid : public QTableView {
     Q_OBJECT
 public:
@@ -234,13 +258,16 @@ protected:
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     // A scroll that follows the table looks for no mouse hovering over a new row: Qt asks the
     // display server where the pointer is, a round trip per record of a bulk command's walk.
     void verticalScrollbarValueChanged(int value) override;
 
 private:
+    friend void anzeigen(QWidget* bereich);
     // Selects the cursor's row and scrolls it into sight; hidden, only notes that it is owed.
     void folgen();
+    void folgenJetzt(); // the same, in sight or not
     void spaltenBreiten();
     struct Impl;
     std::unique_ptr<Impl> d;
@@ -268,7 +295,12 @@ public:
 Q_SIGNALS:
     void geklickt(dbui::DBNavigator::Knopf knopf);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    friend void anzeigen(QWidget* bereich);
+    void folgen();        // the table changed: the buttons now, or when in sight and not held
     void aktualisieren(); // which buttons can act
     static void aktualisiereDaten(tbl::Table& table);
     struct Impl;

@@ -47,6 +47,7 @@ FeldBindung::~FeldBindung() {
 void FeldBindung::setSource(tbl::DataSource* source) {
     disconnect(m_cDaten);
     disconnect(m_cFeld);
+    disconnect(m_cHalt);
     m_source = source;
     if (source) {
         m_cDaten = connect(source, &tbl::DataSource::dataChanged, this, [this] {
@@ -56,6 +57,9 @@ void FeldBindung::setSource(tbl::DataSource* source) {
         m_cFeld = connect(source, &tbl::DataSource::fieldChanged, this, [this](int index) {
             if (m_beginnt || !m_table || !m_table->isOpen()) return;
             if (index == m_table->fieldIndex(m_fieldName)) aktualisieren();
+        });
+        m_cHalt = connect(source, &tbl::DataSource::bulkEnded, this, [this] {
+            if (m_offen) aktualisieren();
         });
     }
     verbinden();
@@ -90,10 +94,20 @@ tbl::Field FeldBindung::field() const {
 void FeldBindung::aktualisieren() {
     m_geaendert = false;
     if (!anzeigen) return;
-    // A window never shown (built, or driven by a test) keeps its controls current as before.
-    m_offen = m_widget && !m_widget->isVisible() &&
-              m_widget->window()->testAttribute(Qt::WA_WState_ExplicitShowHide);
+    // Out of sight, or held by a bulk command: nobody would see the value, and setting it would
+    // lay out its text once per record of a walk. The control shows it when it comes into sight
+    // or the hold ends.
+    const tbl::Table* t = table();
+    m_offen = !m_widget || !m_widget->isVisible() || (t && t->inBulk());
     if (m_offen) return;
+    Schalter s(m_zeigt);
+    anzeigen();
+}
+
+void FeldBindung::jetztAnzeigen() {
+    m_geaendert = false;
+    m_offen = false;
+    if (!anzeigen) return;
     Schalter s(m_zeigt);
     anzeigen();
 }

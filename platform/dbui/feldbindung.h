@@ -53,10 +53,13 @@ public:
     // Writes the pending text of a text control, if any (leaving the control, Enter).
     bool uebernehmen();
 
-    // Shows the field's value again and drops a pending text. A control out of sight in a window
-    // that has been shown (the other page of a window, a window closed again) shows it when it
-    // comes back: a bulk command's walk would otherwise lay out its text once per record.
+    // Shows the field's value again and drops a pending text. A control out of sight (its window
+    // hidden or never shown, another page of the window in front) shows it when it comes into
+    // sight, and a control of a table that a bulk command holds when the hold ends: a walk would
+    // otherwise lay out its text once per record.
     void aktualisieren();
+    // Shows the field's value now, in sight or not (dbui::anzeigen).
+    void jetztAnzeigen();
     bool zeigtGerade() const { return m_zeigt; }
 
 protected:
@@ -78,7 +81,7 @@ private:
     bool m_beginnt = false; // the edit is starting: its announcement must not overwrite the input
     bool m_prueft = false;  // a box about this control is open: leaving it must not ask again
     bool m_offen = false;   // out of sight, the value shown is stale until the control is shown
-    QMetaObject::Connection m_cDaten, m_cFeld;
+    QMetaObject::Connection m_cDaten, m_cFeld, m_cHalt;
 };
 
 } // namespace dbui

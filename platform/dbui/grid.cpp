@@ -51,6 +51,22 @@ struct RecordModel::Impl {
     std::map<QString, Pruefer> pruefer;
     QPointer<QWidget> fenster;
     std::vector<QMetaObject::Connection> verbindungen;
+    // Whether the views want every post (setFolgen), and whether the model let signals of the
+    // table pass while it did not follow: it resets once when it follows again.
+    bool folgen = true;
+    bool zurueck = false;
+
+    // Out of sight or held by a bulk command: the table's signal only marks the model behind.
+    bool ruht() {
+        if (folgen && !(table && table->inBulk())) return false;
+        zurueck = true;
+        return true;
+    }
+    void aufholen() {
+        if (!zurueck || !folgen || (table && table->inBulk())) return;
+        zurueck = false;
+        neuLaden();
+    }
 
     int zeilen() const { return anzahl + (neueZeile ? 1 : 0); }
     bool gueltig(const QModelIndex& i) const {
@@ -227,16 +243,26 @@ RecordModel::RecordModel(tbl::DataSource* source, QObject* parent)
     d->table = source ? source->dataSet() : nullptr;
     if (tbl::Table* t = d->table) {
         auto& v = d->verbindungen;
-        v.push_back(connect(t, &tbl::Table::dataReset, this, [this] { d->neuLaden(); }));
+        v.push_back(connect(t, &tbl::Table::dataReset, this, [this] {
+            if (!d->ruht()) d->neuLaden();
+        }));
         v.push_back(connect(t, &tbl::Table::recordPosted, this,
                             [this](tbl::Bookmark r, bool eingefuegt, int alt, int neu) {
-                                d->gespeichert(r, eingefuegt, alt, neu);
+                                if (!d->ruht()) d->gespeichert(r, eingefuegt, alt, neu);
                             }));
-        v.push_back(connect(t, &tbl::Table::recordDeleted, this,
-                            [this](tbl::Bookmark r, int alt) { d->geloescht(r, alt); }));
-        v.push_back(connect(t, &tbl::Table::stateChanged, this, [this] { d->zustand(); }));
-        v.push_back(connect(t, &tbl::Table::fieldChanged, this, [this](int f) { d->feld(f); }));
-        v.push_back(connect(t, &tbl::Table::recordMoved, this, [this] { d->zeiger(); }));
+        v.push_back(connect(t, &tbl::Table::recordDeleted, this, [this](tbl::Bookmark r, int alt) {
+            if (!d->ruht()) d->geloescht(r, alt);
+        }));
+        v.push_back(connect(t, &tbl::Table::stateChanged, this, [this] {
+            if (!d->ruht()) d->zustand();
+        }));
+        v.push_back(connect(t, &tbl::Table::fieldChanged, this, [this](int f) {
+            if (!d->ruht()) d->feld(f);
+        }));
+        v.push_back(connect(t, &tbl::Table::recordMoved, this, [this] {
+            if (!d->ruht()) d->zeiger();
+        }));
+        v.push_back(connect(t, &tbl::Table::bulkEnded, this, [this] { d->aufholen(); }));
     }
     d->laden();
 }
@@ -345,6 +371,15 @@ void RecordModel::setFenster(QWidget* fenster) {
 
 bool RecordModel::aendertZeilen() const {
     return d->umbau;
+}
+
+void RecordModel::setFolgen(bool folgen) {
+    d->folgen = folgen;
+    d->aufholen();
+}
+
+bool RecordModel::folgt() const {
+    return d->folgen;
 }
 
 // --- DBGrid ------------------------------------------------------------------------------
@@ -483,8 +518,15 @@ void DBGrid::setDataSource(tbl::DataSource* source) {
     d->model->setFenster(this);
     for (const auto& [name, p] : d->pruefer)
         d->model->setPruefer(name, p);
+    // Out of sight the model waits: it follows the table post by post only while the grid shows.
+    d->model->setFolgen(isVisible());
     setModel(d->model);
     delete alt;
+    // A reset leaves no row selected; the cursor's row is selected again (when the grid shows).
+    connect(d->model, &QAbstractItemModel::modelReset, this, [this] {
+        d->gefolgt = 0;
+        folgen();
+    });
     connect(d->model, &RecordModel::zeigerBewegt, this, [this](int alt, int neu) {
         if (!isVisible()) return; // painted anew when shown
         auto* kopf = static_cast<ZeilenKopf*>(verticalHeader());
@@ -503,6 +545,13 @@ void DBGrid::setDataSource(tbl::DataSource* source) {
         }));
         v.push_back(connect(t, &tbl::Table::recordPosted, this, [this] { folgen(); }));
         v.push_back(connect(t, &tbl::Table::recordDeleted, this, [this] { folgen(); }));
+        // The model has caught up first (it was connected before): the grid follows once.
+        v.push_back(connect(t, &tbl::Table::bulkEnded, this, [this] {
+            if (d->breitenOffen) spaltenBreiten();
+            if (!d->folgenOffen) return;
+            d->gefolgt = 0;
+            folgen();
+        }));
     }
     spaltenBreiten();
     folgen();
@@ -525,7 +574,7 @@ void DBGrid::setPruefer(const QString& fieldName, Pruefer pruefer) {
 void DBGrid::spaltenBreiten() {
     tbl::Table* t = d->table;
     if (!t || !t->isOpen() || !d->model) return;
-    if (!isVisible()) {
+    if (!isVisible() || t->inBulk()) {
         d->breitenOffen = true;
         return;
     }
@@ -551,11 +600,18 @@ void DBGrid::folgen() {
     if (!t || !d->model || !selectionModel()) return;
     if (!t->isOpen()) return;
     // Hidden (the other view of a window, a window not open): selecting and scrolling would lay
-    // out the view at a size it may not have when shown. Shown, it follows once.
-    if (!isVisible()) {
+    // out the view at a size it may not have when shown. Shown, it follows once. While a bulk
+    // command holds the table, the model keeps the rows from before: it follows when the hold ends.
+    if (!isVisible() || t->inBulk()) {
         d->folgenOffen = true;
         return;
     }
+    folgenJetzt();
+}
+
+void DBGrid::folgenJetzt() {
+    tbl::Table* t = d->table;
+    if (!t || !d->model || !selectionModel() || !t->isOpen()) return;
     d->folgenOffen = false;
     const tbl::Bookmark b = t->bookmark();
     const int row = d->model->rowOf(b);
@@ -572,7 +628,7 @@ void DBGrid::folgen() {
             selectionModel()->setCurrentIndex(ziel, QItemSelectionModel::ClearAndSelect |
                                                         QItemSelectionModel::Rows);
         // Only as far as needed to show the row, and not at all when it is in sight.
-        if (bewegt) scrollTo(ziel, QAbstractItemView::EnsureVisible);
+        if (bewegt && isVisible()) scrollTo(ziel, QAbstractItemView::EnsureVisible);
     } else if (selectionModel()->hasSelection()) {
         selectionModel()->clearSelection();
     }
@@ -582,7 +638,14 @@ void DBGrid::folgen() {
 void DBGrid::showEvent(QShowEvent* event) {
     QTableView::showEvent(event);
     if (d->breitenOffen) spaltenBreiten();
+    if (d->model) d->model->setFolgen(true); // resets when it is behind, and the grid follows then
     if (d->folgenOffen) folgen();
+}
+
+void DBGrid::hideEvent(QHideEvent* event) {
+    QTableView::hideEvent(event);
+    // Out of sight (not merely minimized): the rows wait until the grid shows again.
+    if (!isVisible() && d->model) d->model->setFolgen(false);
 }
 
 void DBGrid::verticalScrollbarValueChanged(int value) {

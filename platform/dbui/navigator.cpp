@@ -148,7 +148,8 @@ QIcon symbol(Knopf k) {
 struct DBNavigator::Impl {
     QPointer<tbl::DataSource> source;
     std::array<QToolButton*, AnzahlKnoepfe> knoepfe{};
-    QMetaObject::Connection verbindung;
+    QMetaObject::Connection verbindung, halt;
+    bool offen = false; // out of sight or held: the buttons are set when it shows or the hold ends
 };
 
 DBNavigator::DBNavigator(QWidget* parent) : QWidget(parent), d(std::make_unique<Impl>()) {
@@ -177,14 +178,32 @@ DBNavigator::DBNavigator(QWidget* parent) : QWidget(parent), d(std::make_unique<
 
 DBNavigator::~DBNavigator() {
     disconnect(d->verbindung);
+    disconnect(d->halt);
 }
 
 void DBNavigator::setDataSource(tbl::DataSource* source) {
     disconnect(d->verbindung);
+    disconnect(d->halt);
     d->source = source;
-    if (source)
-        d->verbindung = connect(source, &tbl::DataSource::dataChanged, this, [this] { aktualisieren(); });
+    if (source) {
+        d->verbindung = connect(source, &tbl::DataSource::dataChanged, this, [this] { folgen(); });
+        d->halt = connect(source, &tbl::DataSource::bulkEnded, this, [this] {
+            if (d->offen) folgen();
+        });
+    }
     aktualisieren();
+}
+
+// Out of sight, or while a bulk command holds the table, the buttons wait.
+void DBNavigator::folgen() {
+    const tbl::Table* t = d->source ? d->source->dataSet() : nullptr;
+    d->offen = !isVisible() || (t && t->inBulk());
+    if (!d->offen) aktualisieren();
+}
+
+void DBNavigator::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (d->offen) aktualisieren();
 }
 
 QToolButton* DBNavigator::knopf(Knopf k) const {
@@ -194,6 +213,7 @@ QToolButton* DBNavigator::knopf(Knopf k) const {
 // Which buttons can act, as a data navigator has it: moves towards an end that is not reached,
 // editing buttons by the table's state.
 void DBNavigator::aktualisieren() {
+    d->offen = false;
     tbl::Table* t = d->source ? d->source->dataSet() : nullptr;
     const bool offen = t && t->isOpen();
     const bool schreibbar = offen && t->openMode() != tbl::OpenMode::ReadOnly;
@@ -215,6 +235,7 @@ void DBNavigator::aktualisieren() {
 
 void DBNavigator::ausfuehren(Knopf k) {
     tbl::Table* t = d->source ? d->source->dataSet() : nullptr;
+    if (d->offen) aktualisieren(); // a navigator out of sight is asked as it would show now
     if (!t || !knopf(k)->isEnabled()) return;
     ui::befehl(
         [&] {

@@ -96,8 +96,8 @@ void Table::Impl::post() {
     updateIndexesAfterPost(r, inserting, plan);
     setState(State::Browse);
     eof = bof = false;
-    const int oldRow = rowsWanted ? int(plan.oldRow) : Table::RowUnknown;
-    const int newRow = rowsWanted ? int(rowOfRecord(r)) : Table::RowUnknown;
+    const int oldRow = rowsAnnounced() ? int(plan.oldRow) : Table::RowUnknown;
+    const int newRow = rowsAnnounced() ? int(rowOfRecord(r)) : Table::RowUnknown;
     Q_EMIT q->recordPosted(r, inserting, oldRow, newRow);
     if (q->afterPost) q->afterPost(*q);
 }
@@ -107,7 +107,7 @@ Table::Impl::IndexPlan Table::Impl::planIndexUpdate(quint32 r, bool inserted,
     IndexPlan plan;
     plan.oldPos.fill(IndexPlan::Unchanged);
     plan.keyFieldsChanged = inserted;
-    if (rowsWanted) {
+    if (rowsAnnounced()) {
         prepareRows();
         plan.oldRow = inserted ? -1 : rowOfRecord(r);
     }
@@ -385,8 +385,8 @@ void Table::deleteRecord() {
     const quint32 r = d->cur;
     // Rows are wanted: the view becomes an order of its own (once), which loses the record here,
     // so that rows stay positions.
-    if (d->rowsWanted && (d->storedView() || d->viewIsTag)) d->materializeView();
-    const int oldRow = d->rowsWanted ? int(d->rowOfRecord(r)) : RowUnknown;
+    if (d->rowsAnnounced() && (d->storedView() || d->viewIsTag)) d->materializeView();
+    const int oldRow = d->rowsAnnounced() ? int(d->rowOfRecord(r)) : RowUnknown;
     d->touchHeaderDate();
     if (d->trust.keyHashKnown) d->trust.keyHash -= d->recordKeyHash(r, d->rec(r));
     const char flag = '*';

@@ -34,6 +34,20 @@ Field Table::fieldByIndex(int index) {
     return Field(this, d->layout.defs[size_t(index)].name);
 }
 
+void Table::beginBulk() {
+    if (d->bulkHolds++ == 0) Q_EMIT bulkBegun();
+}
+
+void Table::endBulk() {
+    Q_ASSERT(d->bulkHolds > 0);
+    if (d->bulkHolds <= 0 || --d->bulkHolds > 0) return;
+    Q_EMIT bulkEnded();
+}
+
+bool Table::inBulk() const {
+    return d->bulkHolds > 0;
+}
+
 // ============================================================================================
 // DataSource
 
@@ -48,6 +62,8 @@ void DataSource::setDataSet(Table* table) {
     disconnect(m_c4);
     disconnect(m_c5);
     disconnect(m_c6);
+    disconnect(m_c7);
+    disconnect(m_c8);
     m_table = table;
     if (!table) return;
     m_c1 = connect(table, &Table::recordMoved, this, &DataSource::dataChanged);
@@ -56,6 +72,8 @@ void DataSource::setDataSet(Table* table) {
     m_c4 = connect(table, &Table::fieldChanged, this, &DataSource::fieldChanged);
     m_c5 = connect(table, &Table::recordPosted, this, &DataSource::dataChanged);
     m_c6 = connect(table, &Table::recordDeleted, this, &DataSource::dataChanged);
+    m_c7 = connect(table, &Table::bulkBegun, this, &DataSource::bulkBegun);
+    m_c8 = connect(table, &Table::bulkEnded, this, &DataSource::bulkEnded);
 }
 
 } // namespace tbl

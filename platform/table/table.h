@@ -48,6 +48,7 @@
 //   table.cpp       the structure accessors and DataSource.
 //   cursorguard.h   saving and restoring the cursor around a command (uses the public API only).
 //   editguard.h     one record's change posted on commit, cancelled on every other way out.
+//   bulkguard.h     the views held for the whole of a command that posts record after record.
 //
 // Details that callers rely on (the commands' walks and the grid are written against them):
 //   - first() sets bof(), last() sets eof(); a move that succeeds clears both; an empty view has both.
@@ -292,6 +293,16 @@ public:
     int addUpdateHandler(std::function<void()> handler); // returns an id for removeUpdateHandler
     void removeUpdateHandler(int id);
 
+    // A command that posts record after record holds the views for its whole run (BulkGuard,
+    // bulkguard.h): grids and bound controls then take no notice of single posts, moves and
+    // resets, and catch up once when the outermost hold ends (bulkEnded). The table itself works
+    // as always and sends all its signals, but recordPosted and recordDeleted carry RowUnknown
+    // meanwhile: nobody follows the rows, so they are not looked up. Holds nest; the table's own
+    // state (open or closed, order, filter) does not end them.
+    void beginBulk();
+    void endBulk(); // emits bulkEnded when the outermost hold ends
+    bool inBulk() const;
+
     // Hooks, run on this table's own records (Table1/Table2 of the repair set none).
     std::function<void(Table&)> onNewRecord;
     std::function<void(Table&)> beforePost;
@@ -331,6 +342,10 @@ Q_SIGNALS:
     void recordPosted(tbl::Bookmark record, bool inserted, int oldRow, int newRow);
     // One record was deleted; it is hidden from now on. oldRow as for recordPosted.
     void recordDeleted(tbl::Bookmark record, int oldRow);
+    // The outermost bulk hold began or ended. At the end views show the table as it now is: each
+    // model resets once, each grid follows the current record once, each control shows it once.
+    void bulkBegun();
+    void bulkEnded();
 
 private:
     friend class Field;
@@ -350,10 +365,13 @@ public:
 Q_SIGNALS:
     void dataChanged(); // record moved, data reset, a record posted or deleted, or state changed
     void fieldChanged(int index);
+    // The table's bulkBegun and bulkEnded: controls that skipped what came meanwhile catch up.
+    void bulkBegun();
+    void bulkEnded();
 
 private:
     QPointer<Table> m_table;
-    QMetaObject::Connection m_c1, m_c2, m_c3, m_c4, m_c5, m_c6;
+    QMetaObject::Connection m_c1, m_c2, m_c3, m_c4, m_c5, m_c6, m_c7, m_c8;
 };
 
 } // namespace tbl

@@ -300,6 +300,10 @@ public:
     // Someone asked for the rows' count (a grid): from then on posts and deletes announce the
     // record's row before and after, and the view keeps what it needs to answer in O(log n).
     bool rowsWanted = false;
+    // Bulk holds that have begun and not ended (BulkGuard). While one lasts no view follows single
+    // posts, so nobody needs their rows.
+    int bulkHolds = 0;
+    bool rowsAnnounced() const { return rowsWanted && bulkHolds == 0; }
     qint64 deletedCount = -1; // unknown
     quint32 cur = 0;
     qint64 pos = 0;

@@ -1,5 +1,6 @@
 // The participant window driven as a user drives it: keys through the window (so that the key
 // routing sees them), clicks on its boxes, the main menu that opens it.
+#include "manager/registration/ruecksetzen.h"
 #include "manager/registration/startnummernzuteilung.h"
 #include "manager/registration/teilnehmerlogik.h"
 #include "manager/shell/laufmain.h"
@@ -18,6 +19,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStackedWidget>
+
+#include <functional>
 
 using namespace teilnehmertest;
 
@@ -531,29 +534,31 @@ TEST_F(TeilnehmerFensterTest, DatenLoeschenUndZuteilenAusDemMenue) {
     EXPECT_FALSE(F->PanelWarten->isVisible());
 }
 
-// --- the grid follows bulk commands one row at a time --------------------------------------------------
+// --- the grid and the controls under bulk commands ---------------------------------------------------
 
-// A bulk command run with the grid shown tells the grid of each saved participant as one row's change:
-// the grid reloads only when the table itself is reset (an index or filter switched), never because an
-// announced row did not add up, which would cost a pass over every row per record.
-TEST_F(TeilnehmerFensterTest, SammelbefehleLadenDasGitterNieFuerEinenSatz) {
+// A bulk command holds the grid: with the grid shown, it announces no single row and reloads once when
+// the command ends. Otherwise the grid reloads only when the table itself is reset outside a command
+// (the window's filters switched), never because an announced row did not add up; and posts one
+// after another outside a command (as a user saves record after record) come as one row each.
+TEST_F(TeilnehmerFensterTest, SammelbefehleLadenDasGitterEinmal) {
     oeffnen();
     QTest::mouseClick(F->cbNichtteilnehmerAusblenden, Qt::LeftButton);
     F->btTabellenansicht->click();
-    QAbstractItemModel* m = F->DBGridTeilnehmer->model();
+    dbui::DBGrid* grid = F->DBGridTeilnehmer;
+    QAbstractItemModel* m = grid->model();
     QAbstractItemModelTester pruefer(m, QAbstractItemModelTester::FailureReportingMode::Fatal);
     int neuGeladen = 0, zurueckgesetzt = 0, zeilen = 0;
     // The counters live on this stack: the connections end with the test, before the fixture's
     // close resets the model once more.
     QObject zaehler;
     QObject::connect(m, &QAbstractItemModel::modelReset, &zaehler, [&] { ++neuGeladen; });
-    QObject::connect(m, &QAbstractItemModel::dataChanged, &zaehler, [&] { ++zeilen; });
     QObject::connect(m, &QAbstractItemModel::rowsMoved, &zaehler, [&] { ++zeilen; });
     QObject::connect(m, &QAbstractItemModel::rowsRemoved, &zaehler, [&] { ++zeilen; });
-    QObject::connect(DM->TableTeilnehmer, &tbl::Table::dataReset, &zaehler, [&] { ++zurueckgesetzt; });
-    // Posts that leave the filter, that change values only, and that move a record in the order.
-    m_antwort = ui::Answer::Yes;
-    F->StartnummernLoeschen->trigger();
+    QObject::connect(m, &QAbstractItemModel::rowsInserted, &zaehler, [&] { ++zeilen; });
+    QObject::connect(m, &QAbstractItemModel::dataChanged, &zaehler, [&] { ++zeilen; });
+    QObject::connect(DM->TableTeilnehmer, &tbl::Table::dataReset, &zaehler, [&] {
+        if (!DM->TableTeilnehmer->inBulk()) ++zurueckgesetzt; // the window's own filter switches
+    });
     for (tbl::Bookmark b = 1; b <= tbl::Bookmark(DM->TableKategorie->physicalRecordCount()); ++b) {
         DM->TableKategorie->setFiltered(false);
         DM->TableKategorie->gotoBookmark(b);
@@ -561,17 +566,113 @@ TEST_F(TeilnehmerFensterTest, SammelbefehleLadenDasGitterNieFuerEinenSatz) {
         DM->TableKategorieDRUCKEN.setAsBoolean(true);
         k.commit();
     }
-    startnummern::zuteilen(*DM, startnummern::Folge::Club);
-    laufzeiten::LaufzeitenBerechnen(*DM, QStringLiteral("keine Zeit"), QStringLiteral("aufgegeben"));
+    const auto befehl = [&](const char* was, const std::function<void()>& ausfuehren) {
+        neuGeladen = zurueckgesetzt = zeilen = 0;
+        gehe("Frei Tom");
+        ausfuehren();
+        EXPECT_EQ(zeilen, 0) << was;
+        EXPECT_EQ(neuGeladen, zurueckgesetzt + 1) << was;
+        EXPECT_FALSE(DM->TableTeilnehmer->inBulk()) << was;
+        EXPECT_EQ(m->rowCount(), DM->TableTeilnehmer->recordCount()) << was;
+        EXPECT_EQ(grid->currentIndex().row(), grid->recordModel()->rowOf(DM->TableTeilnehmer->bookmark()))
+            << was;
+    };
+    // Posts that leave the filter, that change values only, and that move a record in the order.
+    m_antwort = ui::Answer::Yes;
+    befehl("Startnummern löschen", [&] { F->StartnummernLoeschen->trigger(); });
+    befehl("Zuteilen", [&] { startnummern::zuteilen(*DM, startnummern::Folge::Club); });
+    befehl("Laufzeiten", [&] {
+        laufzeiten::LaufzeitenBerechnen(*DM, QStringLiteral("keine Zeit"), QStringLiteral("aufgegeben"));
+    });
+    m_antwort = ui::Answer::Yes;
+    befehl("Deaktivieren", [&] { F->TeilnehmerDeaktivieren->trigger(); });
+
+    neuGeladen = zurueckgesetzt = zeilen = 0;
+    DM->TableTeilnehmer->setFiltered(false);
     DM->TableTeilnehmer->setIndexName(QStringLiteral("STARTNUM"));
-    for (DM->TableTeilnehmer->first(); !DM->TableTeilnehmer->eof(); DM->TableTeilnehmer->next()) {
+    for (const tbl::Bookmark b : DM->TableTeilnehmer->visibleRecords()) {
+        DM->TableTeilnehmer->gotoBookmark(b);
         tbl::EditGuard satz(*DM->TableTeilnehmer);
-        DM->TableTeilnehmerSTARTNUM.setAsInteger(100 - DM->TableTeilnehmerSTARTNUM.asInteger());
+        DM->TableTeilnehmerSTARTNUM.setAsInteger(100 + b); // to the end of the order
         satz.commit();
     }
-    m_antwort = ui::Answer::Yes;
-    F->TeilnehmerDeaktivieren->trigger();
-    EXPECT_GT(zeilen, 3 * anzahl());
+    EXPECT_GE(zeilen, anzahl());
     EXPECT_EQ(neuGeladen, zurueckgesetzt);
     EXPECT_EQ(m->rowCount(), DM->TableTeilnehmer->recordCount());
+}
+
+namespace {
+
+// What the participant window shows after the numbering by category of every participant: in
+// LISTNAME order (all of them in category U1), the numbers from 1, the deactivated at -1.
+const std::pair<QString, QString> NachDerNummerierung[] = {
+    {"Amsel Eva", "-1"}, {"Bach Urs", "1"}, {"Cuno Lea", "-1"},  {"Dorn Max", "2"},
+    {"Egli Ida", "3"},   {"Frei Tom", "4"}, {"Meier Anna", "5"}, {"Meier Hans", "6"}};
+
+} // namespace
+
+// The numbering by category, as from the main menu, with the participant window in every state it
+// can be in: closed again after it was open in the grid, open in the grid, open in the record panel.
+// Afterwards the window shows the right rows in the right order, the current participant selected,
+// and the panel's controls filled with that participant.
+TEST_F(TeilnehmerFensterTest, NachDerNummerierungZeigtDasFensterDieNummern) {
+    for (tbl::Bookmark b = 1; b <= tbl::Bookmark(DM->TableKategorie->physicalRecordCount()); ++b) {
+        DM->TableKategorie->setFiltered(false);
+        DM->TableKategorie->gotoBookmark(b);
+        tbl::EditGuard k(*DM->TableKategorie);
+        DM->TableKategorieDRUCKEN.setAsBoolean(true);
+        k.commit();
+    }
+    enum class Fenster { Geschlossen, Gitter, Panel };
+    for (const Fenster fenster : {Fenster::Geschlossen, Fenster::Gitter, Fenster::Panel}) {
+        SCOPED_TRACE(int(fenster));
+        oeffnen();
+        // The deactivated are hidden: the numbering shows them again, the window's opening hides them.
+        if (!F->cbNichtteilnehmerAusblenden->isChecked())
+            QTest::mouseClick(F->cbNichtteilnehmerAusblenden, Qt::LeftButton);
+        if (F->Tabellenansicht != (fenster != Fenster::Panel)) F->btTabellenansicht->click();
+        gehe("Frei Tom");
+        if (fenster == Fenster::Geschlossen) schliessen();
+        ASSERT_EQ(F->isVisible(), fenster != Fenster::Geschlossen);
+
+        ruecksetzen::felderZuruecksetzen(*DM, ruecksetzen::Befehl::StartnummernLoeschen);
+        startnummern::zuteilen(*DM, startnummern::Folge::Kategorie);
+        if (fenster == Fenster::Geschlossen) oeffnen();
+
+        dbui::DBGrid* grid = F->DBGridTeilnehmer;
+        dbui::RecordModel* m = grid->recordModel();
+        QAbstractItemModelTester pruefer(m, QAbstractItemModelTester::FailureReportingMode::Fatal);
+        const auto gitterPruefen = [&] {
+            const int name = DM->TableTeilnehmer->fieldIndex(QStringLiteral("LISTNAME"));
+            const int nummer = DM->TableTeilnehmer->fieldIndex(QStringLiteral("STARTNUM"));
+            std::vector<std::pair<QString, QString>> erwartet;
+            for (const auto& zeile : NachDerNummerierung)
+                if (!DM->TableTeilnehmer->filtered() || zeile.second != QLatin1String("-1"))
+                    erwartet.push_back(zeile);
+            ASSERT_EQ(m->rowCount(), int(erwartet.size()));
+            for (int r = 0; r < m->rowCount(); ++r) {
+                EXPECT_EQ(m->index(r, name).data().toString().trimmed(), erwartet[size_t(r)].first);
+                EXPECT_EQ(m->index(r, nummer).data().toString().trimmed(), erwartet[size_t(r)].second);
+            }
+            const int aktuell = m->rowOf(DM->TableTeilnehmer->bookmark());
+            ASSERT_GE(aktuell, 0);
+            EXPECT_EQ(grid->currentIndex().row(), aktuell);
+            EXPECT_TRUE(grid->selectionModel()->isRowSelected(aktuell));
+        };
+        const auto panelPruefen = [&] {
+            EXPECT_EQ(F->DBEdit1->text(), DM->TableTeilnehmerNAME.asString());
+            EXPECT_EQ(F->DBEdit2->text(), DM->TableTeilnehmerVORNAME.asString());
+            EXPECT_EQ(F->DBEdit6->text(), DM->TableTeilnehmerSTARTNUM.asString());
+        };
+        if (F->Tabellenansicht) {
+            gitterPruefen();
+            F->btTabellenansicht->click();
+            panelPruefen();
+        } else {
+            panelPruefen();
+            F->btTabellenansicht->click();
+            gitterPruefen();
+        }
+        schliessen();
+    }
 }

@@ -148,6 +148,7 @@ TEST_F(DbuiTest, EditShowsTypesAndCommitsOnMoveAndOnEnter) {
     DBEdit name;
     name.setDataSource(&m_quelle);
     name.setDataField(QStringLiteral("NAME"));
+    name.show(); // a control follows its table while it can be seen
     EXPECT_EQ(name.text(), QStringLiteral("N0000"));
 
     name.selectAll();
@@ -263,6 +264,8 @@ TEST_F(DbuiTest, CheckBoxAndRadioGroupWriteAtOnceAndShowTheirValues) {
     DBCheckBox bezahlt(QStringLiteral("Startgeld Bezahlt"));
     bezahlt.setDataSource(&m_quelle);
     bezahlt.setDataField(QStringLiteral("BEZAHLT"));
+    sex.show();
+    bezahlt.show();
 
     EXPECT_EQ(sex.itemIndex(), 0);
     EXPECT_FALSE(bezahlt.isChecked());
@@ -316,6 +319,7 @@ TEST_F(DbuiTest, LookupListsTheFilteredListTableAndStoresTheKey) {
     kat.setListSource(&kq);
     kat.setListField(QStringLiteral("CODE"));
     kat.setKeyField(QStringLiteral("CODE"));
+    kat.show();
     QSignalSpy gewaehlt(&kat, &DBLookupComboBox::gewaehlt);
 
     ASSERT_EQ(kat.count(), 2);
@@ -352,6 +356,7 @@ TEST_F(DbuiTest, ComboBoxAndMemoCommitTypedTextAndChosenItems) {
     ort.setDataSource(&m_quelle);
     ort.setDataField(QStringLiteral("NAME"));
     ort.setItems({QStringLiteral("Bern"), QStringLiteral("Thun")});
+    ort.show();
     EXPECT_EQ(ort.currentText(), QStringLiteral("N0000"));
     Q_EMIT ort.activated(1); // chosen from the list: written at once
     EXPECT_EQ(wert(QStringLiteral("NAME")), QStringLiteral("Thun"));
@@ -654,8 +659,8 @@ TEST_F(DbuiTest, AGridShownLaterShowsTheCursorsRowWithTheRowsAboveIt) {
 
 // A bound control on the hidden page of a shown window sets no text while a walk saves every
 // record (a text layout per record, the larger part of a bulk command with the window open); it
-// shows the cursor's record when its page comes back, and a window never shown keeps its controls
-// current.
+// shows the cursor's record when its page comes back. A window never shown is out of sight as
+// well: its controls show the record when it is shown, or when they are asked to (anzeigen).
 TEST_F(DbuiTest, AControlOutOfSightShowsTheRecordWhenItComesBack) {
     anhaengen(50);
     QStackedWidget seiten;
@@ -665,8 +670,12 @@ TEST_F(DbuiTest, AControlOutOfSightShowsTheRecordWhenItComesBack) {
     auto* andere = new QWidget;
     seiten.addWidget(feld);
     seiten.addWidget(andere);
+    m_t.last();
+    EXPECT_EQ(feld->text(), QString()) << "never shown";
+    anzeigen(&seiten);
+    EXPECT_EQ(feld->text(), m_t.field(QStringLiteral("STARTNUM")).asString());
     m_t.first();
-    EXPECT_EQ(feld->text(), m_t.field(QStringLiteral("STARTNUM")).asString()) << "never shown";
+    EXPECT_NE(feld->text(), m_t.field(QStringLiteral("STARTNUM")).asString()) << "still out of sight";
     seiten.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&seiten));
     seiten.setCurrentWidget(andere);
@@ -744,6 +753,7 @@ TEST_F(DbuiTest, NavigatorFollowsAWalkOfACommand) {
     anhaengen(3);
     DBNavigator nav;
     nav.setDataSource(&m_quelle);
+    nav.show();
     using K = DBNavigator::Knopf;
     for (m_t.first(); !m_t.eof(); m_t.next()) {
         m_t.edit();
