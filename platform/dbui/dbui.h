@@ -6,6 +6,10 @@
 // How a control follows and writes its table:
 //   - It shows the current record's value of its field, and refreshes on every dataChanged() of
 //     its data source (a move, a reset, a post, a state change) and on fieldChanged() of its field.
+//   - Only while it can be seen. A control out of sight (its window hidden, shown or not, or
+//     another page of the window in front) sets nothing: it notes that it is stale and shows the
+//     record once when it comes into sight. A caller that reads controls of a hidden window (a
+//     test) calls anzeigen() first.
 //   - The first change the user makes starts an edit of the table (edit(); on an empty view that is
 //     an insert). The typed text is written into the record buffer when the control loses focus,
 //     when Enter is pressed in a one-line control, and in any case before the table posts or settles
@@ -23,6 +27,14 @@
 // current order and filter, cells are read through Table::recordValue when painted. A post is
 // announced for one record (Table::recordPosted), so the grid repaints that row and keeps its
 // scroll position and selection; only a real reset (open, close, filter, index, empty) reloads.
+// A grid out of sight follows as little as a control: it reloads once when it is shown.
+//
+// Bulk commands: a command that posts record after record holds its table (tbl::BulkGuard,
+// platform/table/bulkguard.h). Meanwhile no control, navigator, lookup list or grid of that table
+// does anything for a post or a move, in sight or not; when the outermost guard ends (also by an
+// exception) each model resets once, each grid selects the cursor's row once and each control
+// shows the record once. Editing by hand is not held: in sight, everything follows every post and
+// every move of the cursor at once.
 #include "platform/dbui/werte.h"
 #include "platform/table/table.h"
 

@@ -59,7 +59,8 @@ void FeldBindung::setSource(tbl::DataSource* source) {
             if (index == m_table->fieldIndex(m_fieldName)) aktualisieren();
         });
         m_cHalt = connect(source, &tbl::DataSource::bulkEnded, this, [this] {
-            if (m_offen) aktualisieren();
+            verbinden();
+            aktualisieren();
         });
     }
     verbinden();

@@ -612,14 +612,18 @@ void DBGrid::folgen() {
 void DBGrid::folgenJetzt() {
     tbl::Table* t = d->table;
     if (!t || !d->model || !selectionModel() || !t->isOpen()) return;
-    d->folgenOffen = false;
+    // Out of sight (anzeigen) the row is selected, and bringing it into sight is still owed.
+    const bool sichtbar = isVisible();
+    d->folgenOffen = !sichtbar;
     const tbl::Bookmark b = t->bookmark();
     const int row = d->model->rowOf(b);
     const bool bewegt = b != d->gefolgt || t->state() != d->gefolgtZustand;
     // A record just begun is filled from its first field, whatever column was current before.
     const bool neuBegonnen = t->state() == tbl::State::Insert && d->gefolgtZustand != tbl::State::Insert;
-    d->gefolgt = b;
-    d->gefolgtZustand = t->state();
+    if (sichtbar) {
+        d->gefolgt = b;
+        d->gefolgtZustand = t->state();
+    }
     d->folgt = true;
     if (row >= 0) {
         const int spalte = currentIndex().isValid() && !neuBegonnen ? currentIndex().column() : 0;
@@ -628,7 +632,7 @@ void DBGrid::folgenJetzt() {
             selectionModel()->setCurrentIndex(ziel, QItemSelectionModel::ClearAndSelect |
                                                         QItemSelectionModel::Rows);
         // Only as far as needed to show the row, and not at all when it is in sight.
-        if (bewegt && isVisible()) scrollTo(ziel, QAbstractItemView::EnsureVisible);
+        if (bewegt && sichtbar) scrollTo(ziel, QAbstractItemView::EnsureVisible);
     } else if (selectionModel()->hasSelection()) {
         selectionModel()->clearSelection();
     }

@@ -187,9 +187,7 @@ void DBNavigator::setDataSource(tbl::DataSource* source) {
     d->source = source;
     if (source) {
         d->verbindung = connect(source, &tbl::DataSource::dataChanged, this, [this] { folgen(); });
-        d->halt = connect(source, &tbl::DataSource::bulkEnded, this, [this] {
-            if (d->offen) folgen();
-        });
+        d->halt = connect(source, &tbl::DataSource::bulkEnded, this, [this] { folgen(); });
     }
     aktualisieren();
 }

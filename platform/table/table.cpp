@@ -66,12 +66,19 @@ void DataSource::setDataSet(Table* table) {
     disconnect(m_c8);
     m_table = table;
     if (!table) return;
-    m_c1 = connect(table, &Table::recordMoved, this, &DataSource::dataChanged);
-    m_c2 = connect(table, &Table::dataReset, this, &DataSource::dataChanged);
-    m_c3 = connect(table, &Table::stateChanged, this, &DataSource::dataChanged);
-    m_c4 = connect(table, &Table::fieldChanged, this, &DataSource::fieldChanged);
-    m_c5 = connect(table, &Table::recordPosted, this, &DataSource::dataChanged);
-    m_c6 = connect(table, &Table::recordDeleted, this, &DataSource::dataChanged);
+    // While a bulk command holds the table, nothing of it reaches the controls: bulkEnded tells
+    // them once that everything may have changed.
+    const auto daten = [this] {
+        if (m_table && !m_table->inBulk()) Q_EMIT dataChanged();
+    };
+    m_c1 = connect(table, &Table::recordMoved, this, daten);
+    m_c2 = connect(table, &Table::dataReset, this, daten);
+    m_c3 = connect(table, &Table::stateChanged, this, daten);
+    m_c4 = connect(table, &Table::fieldChanged, this, [this](int index) {
+        if (m_table && !m_table->inBulk()) Q_EMIT fieldChanged(index);
+    });
+    m_c5 = connect(table, &Table::recordPosted, this, daten);
+    m_c6 = connect(table, &Table::recordDeleted, this, daten);
     m_c7 = connect(table, &Table::bulkBegun, this, &DataSource::bulkBegun);
     m_c8 = connect(table, &Table::bulkEnded, this, &DataSource::bulkEnded);
 }

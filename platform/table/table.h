@@ -296,9 +296,9 @@ public:
     // A command that posts record after record holds the views for its whole run (BulkGuard,
     // bulkguard.h): grids and bound controls then take no notice of single posts, moves and
     // resets, and catch up once when the outermost hold ends (bulkEnded). The table itself works
-    // as always and sends all its signals, but recordPosted and recordDeleted carry RowUnknown
-    // meanwhile: nobody follows the rows, so they are not looked up. Holds nest; the table's own
-    // state (open or closed, order, filter) does not end them.
+    // as always and sends all its signals (its data sources forward none of them meanwhile), but
+    // recordPosted and recordDeleted carry RowUnknown: nobody follows the rows, so they are not
+    // looked up. Holds nest; the table's own state (open or closed, order, filter) ends none.
     void beginBulk();
     void endBulk(); // emits bulkEnded when the outermost hold ends
     bool inBulk() const;
@@ -363,9 +363,11 @@ public:
     void setDataSet(Table* table);
 
 Q_SIGNALS:
-    void dataChanged(); // record moved, data reset, a record posted or deleted, or state changed
+    // Record moved, data reset, a record posted or deleted, or state changed; and a field of the
+    // buffer assigned. Neither while a bulk command holds the table (Table::beginBulk).
+    void dataChanged();
     void fieldChanged(int index);
-    // The table's bulkBegun and bulkEnded: controls that skipped what came meanwhile catch up.
+    // The table's bulkBegun and bulkEnded: at the end, the controls show the table as it now is.
     void bulkBegun();
     void bulkEnded();
 

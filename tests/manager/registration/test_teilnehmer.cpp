@@ -534,6 +534,21 @@ TEST_F(TeilnehmerFensterTest, DatenLoeschenUndZuteilenAusDemMenue) {
     EXPECT_FALSE(F->PanelWarten->isVisible());
 }
 
+namespace {
+
+// Every category selected for the numbering, as the selection dialog would store it.
+void alleKategorienWaehlen() {
+    for (tbl::Bookmark b = 1; b <= tbl::Bookmark(DM->TableKategorie->physicalRecordCount()); ++b) {
+        DM->TableKategorie->setFiltered(false);
+        DM->TableKategorie->gotoBookmark(b);
+        tbl::EditGuard k(*DM->TableKategorie);
+        DM->TableKategorieDRUCKEN.setAsBoolean(true);
+        k.commit();
+    }
+}
+
+} // namespace
+
 // --- the grid and the controls under bulk commands ---------------------------------------------------
 
 // A bulk command holds the grid: with the grid shown, it announces no single row and reloads once when
@@ -559,13 +574,7 @@ TEST_F(TeilnehmerFensterTest, SammelbefehleLadenDasGitterEinmal) {
     QObject::connect(DM->TableTeilnehmer, &tbl::Table::dataReset, &zaehler, [&] {
         if (!DM->TableTeilnehmer->inBulk()) ++zurueckgesetzt; // the window's own filter switches
     });
-    for (tbl::Bookmark b = 1; b <= tbl::Bookmark(DM->TableKategorie->physicalRecordCount()); ++b) {
-        DM->TableKategorie->setFiltered(false);
-        DM->TableKategorie->gotoBookmark(b);
-        tbl::EditGuard k(*DM->TableKategorie);
-        DM->TableKategorieDRUCKEN.setAsBoolean(true);
-        k.commit();
-    }
+    alleKategorienWaehlen();
     const auto befehl = [&](const char* was, const std::function<void()>& ausfuehren) {
         neuGeladen = zurueckgesetzt = zeilen = 0;
         gehe("Frei Tom");
@@ -616,13 +625,7 @@ const std::pair<QString, QString> NachDerNummerierung[] = {
 // Afterwards the window shows the right rows in the right order, the current participant selected,
 // and the panel's controls filled with that participant.
 TEST_F(TeilnehmerFensterTest, NachDerNummerierungZeigtDasFensterDieNummern) {
-    for (tbl::Bookmark b = 1; b <= tbl::Bookmark(DM->TableKategorie->physicalRecordCount()); ++b) {
-        DM->TableKategorie->setFiltered(false);
-        DM->TableKategorie->gotoBookmark(b);
-        tbl::EditGuard k(*DM->TableKategorie);
-        DM->TableKategorieDRUCKEN.setAsBoolean(true);
-        k.commit();
-    }
+    alleKategorienWaehlen();
     enum class Fenster { Geschlossen, Gitter, Panel };
     for (const Fenster fenster : {Fenster::Geschlossen, Fenster::Gitter, Fenster::Panel}) {
         SCOPED_TRACE(int(fenster));

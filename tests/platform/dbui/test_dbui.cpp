@@ -2,6 +2,8 @@
 // table's edit and post rules, refusals write nothing, and the grid announces one record's change
 // as that one row.
 #include "platform/dbui/dbui.h"
+#include "platform/table/bulkguard.h"
+#include "platform/table/editguard.h"
 #include "platform/ui/messagebox.h"
 
 #include <QAbstractItemModelTester>
@@ -20,6 +22,9 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
+#include <stdexcept>
+#include <vector>
 
 using namespace dbui;
 using tbl::FieldType;
@@ -618,6 +623,174 @@ TEST_F(DbuiGridTest, TypingRightAfterAClickEditsTheClickedCell) {
     EXPECT_EQ(m->index(10, 1).data().toString(), QStringLiteral("11")); // N0010 untouched
     EXPECT_EQ(m->index(11, 1).data().toString(), QStringLiteral("12")); // N0011 untouched
     EXPECT_TRUE(m_meldungen.empty());
+}
+
+// What a model tells its views, counted: single rows, and resets.
+struct Modellzaehler {
+    explicit Modellzaehler(QAbstractItemModel* m) {
+        for (const char* signal :
+             {SIGNAL(rowsInserted(QModelIndex, int, int)), SIGNAL(rowsRemoved(QModelIndex, int, int)),
+              SIGNAL(rowsMoved(QModelIndex, int, int, QModelIndex, int)),
+              SIGNAL(dataChanged(QModelIndex, QModelIndex, QList<int>)),
+              SIGNAL(layoutChanged(QList<QPersistentModelIndex>, QAbstractItemModel::LayoutChangeHint))})
+            zeilen.push_back(std::make_unique<QSignalSpy>(m, signal));
+        resets = std::make_unique<QSignalSpy>(m, SIGNAL(modelReset()));
+    }
+    int zeilenSignale() const {
+        int n = 0;
+        for (const auto& spy : zeilen)
+            n += int(spy->count());
+        return n;
+    }
+    int zurueckgesetzt() const { return int(resets->count()); }
+    std::vector<std::unique_ptr<QSignalSpy>> zeilen;
+    std::unique_ptr<QSignalSpy> resets;
+};
+
+// Every record's key changed (the order turned round), a record appended and one deleted.
+void umkehren(tbl::Table& t, const QString& praefix = QStringLiteral("Z")) {
+    for (const tbl::Bookmark b : t.visibleRecords()) {
+        t.gotoBookmark(b);
+        t.edit();
+        t.field(QStringLiteral("NAME"))
+            .setAsString(QStringLiteral("%1%2").arg(praefix).arg(9999 - int(b), 4, 10, QLatin1Char('0')));
+        t.post();
+    }
+    t.append();
+    t.field(QStringLiteral("NAME")).setAsString(QStringLiteral("M"));
+    t.post();
+    t.first();
+    t.deleteRecord();
+    t.gotoBookmark(t.recordAt(40));
+}
+
+// A grid and a control in a window out of sight (never shown, or shown and hidden again) do no work
+// for a post or a move: no row is announced, no text set. Shown, each catches up once: the model
+// resets, the grid selects the cursor's row, the control shows the record.
+TEST_F(DbuiTest, GridAndControlOutOfSightWaitAndCatchUpOnceWhenShown) {
+    anhaengen(100);
+    m_t.setIndexName(QStringLiteral("NAME"));
+    QWidget fenster;
+    fenster.resize(500, 400);
+    auto* grid = new DBGrid(&fenster);
+    grid->setGeometry(0, 0, 500, 300);
+    grid->setDataSource(&m_quelle);
+    auto* name = new DBEdit(&fenster);
+    name->setGeometry(0, 320, 200, 30);
+    name->setDataSource(&m_quelle);
+    name->setDataField(QStringLiteral("NAME"));
+    RecordModel* m = grid->recordModel();
+    QAbstractItemModelTester tester(m, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    const Modellzaehler zaehler(m);
+    int texte = 0;
+    QObject::connect(name, &QLineEdit::textChanged, [&] { ++texte; });
+
+    for (const bool schonGezeigt : {false, true}) {
+        SCOPED_TRACE(schonGezeigt);
+        const int resets = zaehler.zurueckgesetzt();
+        texte = 0;
+        umkehren(m_t, schonGezeigt ? QStringLiteral("Y") : QStringLiteral("Z"));
+        EXPECT_EQ(zaehler.zeilenSignale(), 0);
+        EXPECT_EQ(zaehler.zurueckgesetzt(), resets);
+        EXPECT_EQ(texte, 0);
+
+        fenster.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&fenster));
+        EXPECT_EQ(zaehler.zurueckgesetzt(), resets + 1);
+        EXPECT_EQ(zaehler.zeilenSignale(), 0);
+        ASSERT_EQ(m->rowCount(), m_t.recordCount());
+        for (int r = 0; r < m->rowCount(); ++r)
+            ASSERT_EQ(m->recordAt(r), m_t.recordAt(r)) << r;
+        EXPECT_EQ(grid->currentIndex().row(), 40);
+        EXPECT_TRUE(grid->selectionModel()->isRowSelected(40));
+        EXPECT_EQ(m->index(40, 0).data().toString(), wert(QStringLiteral("NAME")));
+        EXPECT_EQ(name->text(), wert(QStringLiteral("NAME")));
+        EXPECT_EQ(texte, 1);
+        fenster.hide();
+    }
+
+    // Asked for while out of sight (anzeigen): rows, selection and text at once; the row is brought
+    // into sight when the window shows.
+    umkehren(m_t, QStringLiteral("X"));
+    m_t.gotoBookmark(m_t.recordAt(90));
+    anzeigen(&fenster);
+    ASSERT_EQ(m->rowCount(), m_t.recordCount());
+    EXPECT_EQ(m->recordAt(90), m_t.bookmark());
+    EXPECT_EQ(grid->currentIndex().row(), 90);
+    EXPECT_EQ(name->text(), wert(QStringLiteral("NAME")));
+    fenster.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&fenster));
+    const int y = grid->rowViewportPosition(90);
+    EXPECT_TRUE(y >= 0 && y < grid->viewport()->height()) << y;
+}
+
+// A bulk command holds a grid and a control in sight: while the guard lasts (nested or not) no row
+// is announced and no text set; when the outermost guard ends, also by an exception, the model
+// resets once, the grid selects the cursor's row and brings it into sight, the control shows it.
+TEST_F(DbuiGridTest, ABulkHoldAnnouncesNoRowAndCatchesUpOnceAlsoAfterAnException) {
+    RecordModel* m = m_grid.recordModel();
+    DBEdit name;
+    name.setDataSource(&m_quelle);
+    name.setDataField(QStringLiteral("NAME"));
+    name.show();
+    int texte = 0;
+    QObject::connect(&name, &QLineEdit::textChanged, [&] { ++texte; });
+    const Modellzaehler zaehler(m);
+    m_grid.setCurrentIndex(m->index(150, 0));
+    texte = 0;
+    const auto gezeigt = [&](const char* wann) {
+        SCOPED_TRACE(wann);
+        EXPECT_FALSE(m_t.inBulk());
+        ASSERT_EQ(m->rowCount(), m_t.recordCount());
+        for (int r = 0; r < m->rowCount(); ++r)
+            ASSERT_EQ(m->recordAt(r), m_t.recordAt(r)) << r;
+        const int zeile = m_t.rowOf(m_t.bookmark());
+        EXPECT_EQ(aktuelleZeile(), zeile);
+        EXPECT_TRUE(m_grid.selectionModel()->isRowSelected(zeile));
+        const int y = m_grid.rowViewportPosition(zeile);
+        EXPECT_TRUE(y >= 0 && y < m_grid.viewport()->height()) << y;
+        EXPECT_EQ(name.text(), wert(QStringLiteral("NAME")));
+    };
+
+    {
+        tbl::BulkGuard halten(m_t);
+        {
+            tbl::BulkGuard innen(m_t); // a command called by another
+            umkehren(m_t);
+        }
+        m_t.gotoBookmark(m_t.recordAt(250));
+        EXPECT_TRUE(m_t.inBulk());
+        EXPECT_EQ(zaehler.zeilenSignale(), 0);
+        EXPECT_EQ(zaehler.zurueckgesetzt(), 0);
+        EXPECT_EQ(texte, 0);
+    }
+    EXPECT_EQ(zaehler.zurueckgesetzt(), 1);
+    EXPECT_EQ(zaehler.zeilenSignale(), 0);
+    EXPECT_EQ(texte, 1);
+    gezeigt("nach dem Befehl");
+
+    try {
+        tbl::BulkGuard halten(m_t);
+        m_t.last();
+        tbl::EditGuard satz(m_t);
+        m_t.field(QStringLiteral("NAME")).setAsString(QStringLiteral("A")); // to the first row
+        satz.commit();
+        throw std::runtime_error("mitten im Befehl");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(zaehler.zurueckgesetzt(), 2);
+    EXPECT_EQ(aktuelleZeile(), 0);
+    gezeigt("nach der Ausnahme");
+
+    // Outside a command the grid follows every post again, one row at a time.
+    m_t.gotoBookmark(m_t.recordAt(20));
+    m_t.edit();
+    m_t.field(QStringLiteral("STARTNUM")).setAsInteger(4711);
+    m_t.post();
+    EXPECT_EQ(zaehler.zurueckgesetzt(), 2);
+    EXPECT_GT(zaehler.zeilenSignale(), 0);
+    EXPECT_EQ(m->index(20, 1).data().toString(), QStringLiteral("4711"));
+    gezeigt("nach einem einzelnen Satz");
 }
 
 // A grid on a page not shown (the other view of a window) does no layout work; when its page is
