@@ -60,6 +60,11 @@ void FeldBindung::setSource(tbl::DataSource* source) {
         });
         m_cHalt = connect(source, &tbl::DataSource::bulkEnded, this, [this] {
             verbinden();
+            // A text the command could not take (refused when it settled the record, which is
+            // still pending) stays for the user to mend.
+            const bool offen =
+                m_table && (m_table->state() == tbl::State::Edit || m_table->state() == tbl::State::Insert);
+            if (m_geaendert && offen) return;
             aktualisieren();
         });
     }

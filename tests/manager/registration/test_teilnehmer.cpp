@@ -20,7 +20,9 @@
 #include <QPushButton>
 #include <QStackedWidget>
 
+#include <cerrno>
 #include <functional>
+#include <memory>
 
 using namespace teilnehmertest;
 
@@ -678,4 +680,41 @@ TEST_F(TeilnehmerFensterTest, NachDerNummerierungZeigtDasFensterDieNummern) {
         }
         schliessen();
     }
+}
+
+// A bulk command that fails midway (the disk full after two participants) still lets go of the grid:
+// it shows the numbers given before the failure, with the current participant selected.
+TEST_F(TeilnehmerFensterTest, EinAbgebrochenerSammelbefehlGibtDasGitterFrei) {
+    alleKategorienWaehlen();
+    oeffnen();
+    F->btTabellenansicht->click();
+    ruecksetzen::felderZuruecksetzen(*DM, ruecksetzen::Befehl::StartnummernLoeschen);
+    tbl::Table& t = *DM->TableTeilnehmer;
+    auto rest = std::make_shared<int>(2);
+    QObject zaehler;
+    QObject::connect(&t, &tbl::Table::recordPosted, &zaehler, [rest] { --*rest; });
+    tbl::FileAccess io = tbl::FileAccess::system();
+    io.pwrite = [rest, echt = io.pwrite](int fd, const void* buf, size_t n, off_t off) -> ssize_t {
+        if (*rest > 0) return echt(fd, buf, n, off);
+        errno = ENOSPC;
+        return -1;
+    };
+    t.setFileAccess(io);
+    EXPECT_ANY_THROW(startnummern::zuteilen(*DM, startnummern::Folge::Kategorie));
+    t.setFileAccess(tbl::FileAccess::system());
+
+    EXPECT_FALSE(t.inBulk());
+    dbui::RecordModel* m = F->DBGridTeilnehmer->recordModel();
+    QAbstractItemModelTester pruefer(m, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    const int nummer = t.fieldIndex(QStringLiteral("STARTNUM"));
+    ASSERT_EQ(m->rowCount(), t.recordCount());
+    QStringList gezeigt;
+    for (int r = 0; r < m->rowCount(); ++r) {
+        EXPECT_EQ(m->recordAt(r), t.recordAt(r));
+        gezeigt << m->index(r, nummer).data().toString().trimmed();
+    }
+    EXPECT_EQ(gezeigt, (QStringList{"-1", "1", "-1", "2", "0", "0", "0", "0"}));
+    const int aktuell = m->rowOf(t.bookmark());
+    EXPECT_EQ(F->DBGridTeilnehmer->currentIndex().row(), aktuell);
+    EXPECT_TRUE(F->DBGridTeilnehmer->selectionModel()->isRowSelected(aktuell));
 }

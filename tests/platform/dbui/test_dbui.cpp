@@ -791,6 +791,24 @@ TEST_F(DbuiGridTest, ABulkHoldAnnouncesNoRowAndCatchesUpOnceAlsoAfterAnException
     EXPECT_GT(zaehler.zeilenSignale(), 0);
     EXPECT_EQ(m->index(20, 1).data().toString(), QStringLiteral("4711"));
     gezeigt("nach einem einzelnen Satz");
+
+    // A text the command could not take (refused when it settled the record) stays for mending.
+    DBEdit nummer;
+    nummer.setDataSource(&m_quelle);
+    nummer.setDataField(QStringLiteral("STARTNUM"));
+    nummer.show();
+    nummer.selectAll();
+    QTest::keyClicks(&nummer, QStringLiteral("12a"));
+    EXPECT_THROW(
+        {
+            tbl::BulkGuard halten(m_t);
+            m_t.next();
+        },
+        tbl::TableError);
+    EXPECT_FALSE(m_t.inBulk());
+    EXPECT_EQ(nummer.text(), QStringLiteral("12a"));
+    m_t.cancel();
+    EXPECT_EQ(nummer.text(), QStringLiteral("4711"));
 }
 
 // A grid on a page not shown (the other view of a window) does no layout work; when its page is
