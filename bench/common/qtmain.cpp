@@ -1,15 +1,6 @@
-// The main of every benchmark that paints or builds widgets: an application object on the
-// offscreen platform unless the caller names another (a benchmark may be watched under a display),
-// then the benchmarks that the program registered statically.
-#include <QApplication>
-#include <benchmark/benchmark.h>
+// The main of the benchmarks that register themselves statically and paint or build widgets.
+#include "bench/common/qtmain.h"
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return wachstum::qtMain(argc, argv, [] {});
 }

@@ -125,13 +125,16 @@ struct Eintrag {
 };
 
 // Registers every entry at every size, all of the smaller size first, so that each size's data is
-// made once and dropped before the next.
+// made once and dropped before the next. QUORVEL_BENCH_ITERATIONEN sets the iterations of every
+// entry that counts its own at every size (e.g. 1 for a run where a command takes minutes).
 inline void registrieren(const std::vector<Eintrag>& eintraege) {
+    const int iterationen = qEnvironmentVariableIntValue("QUORVEL_BENCH_ITERATIONEN");
     for (const int n : groessen())
         for (const Eintrag& e : eintraege) {
             benchmark::internal::Benchmark* b = benchmark::RegisterBenchmark(e.name.c_str(), e.lauf);
             b->Arg(n)->Unit(benchmark::kMillisecond);
-            if (e.iterationenKlein > 0) b->Iterations(n >= Gross ? 1 : e.iterationenKlein);
+            if (e.iterationenKlein > 0)
+                b->Iterations(iterationen > 0 ? iterationen : n >= Gross ? 1 : e.iterationenKlein);
         }
 }
 

@@ -6,9 +6,12 @@
 //     line);
 //   - the club-list update from every participant against a bare walk that reads the club of
 //     every record.
-// Every import iteration works on a fresh copy of the same tables.
+// Every import iteration works on a fresh copy of the same tables. The import also runs through the
+// program's own objects (every window of the start, the participant window hidden or shown:
+// wachstum::Weg), beside the data module's figure.
 //   build/bin/bench_nachmeldungen [--benchmark_filter=...]   (/1000000 for the large tables alone)
 #include "bench/common/arbeitskopie.h"
+#include "bench/common/qtmain.h"
 #include "bench/common/wachstum.h"
 #include "database/laufdatamodul.h"
 #include "database/records.h"
@@ -89,21 +92,25 @@ Vorlage& vorlage(int teilnehmer) {
 }
 
 // A fresh copy per iteration, in LISTNAME order as the import window shows it.
-template <class F> void jeFrisch(benchmark::State& state, F befehl) {
+template <class F>
+void jeFrisch(benchmark::State& state, F befehl, wachstum::Weg weg = wachstum::Weg::Datenmodul) {
     Vorlage& v = vorlage(int(state.range(0)));
     v.kopie.reset();
     wachstum::jeFrisch(
         state, v.dir.path(), true,
-        [](TDM& dm) { dm.TableTeilnehmer->setIndexName(QStringLiteral("LISTNAME")); }, befehl);
+        [](TDM& dm) { dm.TableTeilnehmer->setIndexName(QStringLiteral("LISTNAME")); }, befehl, weg);
     state.SetItemsProcessed(state.iterations() * qint64(v.zeilen.size()));
 }
 
-void BM_Import_Nachmeldungen(benchmark::State& state) {
+void importNachmeldungen(benchmark::State& state, wachstum::Weg weg) {
     const Vorlage& v = vorlage(int(state.range(0)));
-    jeFrisch(state, [&](TDM& dm) {
-        const nachmeldung::Importergebnis e = nachmeldung::importieren(dm, nachmeldung::lesen(v.datei));
-        if (e.neu + e.uebernommen != int(v.zeilen.size())) state.SkipWithError("not every row imported");
-    });
+    jeFrisch(
+        state,
+        [&](TDM& dm) {
+            const nachmeldung::Importergebnis e = nachmeldung::importieren(dm, nachmeldung::lesen(v.datei));
+            if (e.neu + e.uebernommen != int(v.zeilen.size())) state.SkipWithError("not every row imported");
+        },
+        weg);
 }
 
 // The same records appended through the same table and record rules, nothing searched.
@@ -157,14 +164,12 @@ void BM_Bare_Walk(benchmark::State& state) {
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    wachstum::registrieren({
-        {"BM_Import_Nachmeldungen", BM_Import_Nachmeldungen},
-        {"BM_Bare_Append", BM_Bare_Append},
-        {"BM_Clubliste_Aktualisieren", BM_Clubliste_Aktualisieren, 0},
-        {"BM_Bare_Walk", BM_Bare_Walk, 0},
+    return wachstum::qtMain(argc, argv, [] {
+        std::vector<wachstum::Eintrag> e;
+        wachstum::aufAllenWegen(e, "BM_Import_Nachmeldungen", importNachmeldungen);
+        e.push_back({"BM_Bare_Append", BM_Bare_Append});
+        e.push_back({"BM_Clubliste_Aktualisieren", BM_Clubliste_Aktualisieren, 0});
+        e.push_back({"BM_Bare_Walk", BM_Bare_Walk, 0});
+        wachstum::registrieren(e);
     });
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
 }

@@ -4,9 +4,12 @@
 // and one that writes one changed field outside the keys. Every side runs through the data
 // module's table with its record rules, so each post costs the same, on a fresh copy of the same
 // tables per iteration after the same reset; the commands should stay within a few times the bare
-// walk (one ordered pass each, no search per participant).
+// walk (one ordered pass each, no search per participant). The numberings and the resets also run
+// through the program's own objects (every window of the start, the participant window hidden or
+// shown: wachstum::Weg), beside the data module's figure.
 //   build/bin/bench_registration [--benchmark_filter=...]   (/1000000 for the large tables alone)
 #include "bench/common/arbeitskopie.h"
+#include "bench/common/qtmain.h"
 #include "bench/common/wachstum.h"
 #include "database/laufdatamodul.h"
 #include "database/records.h"
@@ -14,7 +17,6 @@
 #include "manager/registration/ruecksetzen.h"
 #include "manager/registration/startnummernzuteilung.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -114,18 +116,10 @@ void zuruecksetzen(TDM& dm) {
     ruecksetzen::felderZuruecksetzen(dm, ruecksetzen::Befehl::StartnummernLoeschen);
 }
 
-void nummern(benchmark::State& state, startnummern::Folge folge) {
-    wachstum::jeFrisch(state, vorlagen(int(state.range(0))).ohne.path(), true, zuruecksetzen, [&](TDM& dm) {
-        state.counters["nummern"] = startnummern::zuteilen(dm, folge).anzahl;
-    });
-}
-
-void BM_NummernNachKategorie(benchmark::State& state) {
-    nummern(state, startnummern::Folge::Kategorie);
-}
-
-void BM_NummernNachClub(benchmark::State& state) {
-    nummern(state, startnummern::Folge::Club);
+void nummern(benchmark::State& state, startnummern::Folge folge, wachstum::Weg weg) {
+    wachstum::jeFrisch(
+        state, vorlagen(int(state.range(0))).ohne.path(), true, zuruecksetzen,
+        [&](TDM& dm) { state.counters["nummern"] = startnummern::zuteilen(dm, folge).anzahl; }, weg);
 }
 
 // The bare walk: LISTNAME order, one number into each record, through the same table and rules,
@@ -237,39 +231,40 @@ void BM_DoppelteStartnummern(benchmark::State& state) {
 
 // A reset on the numbered tables with times, payments and ranking flags: every participant
 // changes.
-void zuruecksetzenMessen(benchmark::State& state, ruecksetzen::Befehl befehl) {
+void zuruecksetzenMessen(benchmark::State& state, ruecksetzen::Befehl befehl, wachstum::Weg weg) {
     wachstum::jeFrisch(
         state, vorlagen(int(state.range(0))).mit.path(), true, [](TDM&) {},
-        [&](TDM& dm) { state.counters["geaendert"] = ruecksetzen::felderZuruecksetzen(dm, befehl); });
+        [&](TDM& dm) { state.counters["geaendert"] = ruecksetzen::felderZuruecksetzen(dm, befehl); }, weg);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    using B = ruecksetzen::Befehl;
-    wachstum::registrieren({
-        {"BM_BlankerLauf", BM_BlankerLauf},
-        {"BM_NummernNachKategorie", BM_NummernNachKategorie},
-        {"BM_NummernNachClub", BM_NummernNachClub},
-        {"BM_Boden_OhneTabelle", BM_Boden_OhneTabelle},
-        {"BM_Boden_OhneTabelle_Namensfolge", BM_Boden_OhneTabelle_Namensfolge},
-        {"BM_DoppelteStartnummern", BM_DoppelteStartnummern},
-        {"BM_BlankerLauf_OhneSchluessel", BM_BlankerLauf_OhneSchluessel},
-        {"BM_BlankerLauf_OhneSchluessel_Namensfolge", BM_BlankerLauf_OhneSchluessel_Namensfolge},
-        {"BM_Ruecksetzen_StartnummernLoeschen",
-         [](benchmark::State& s) { zuruecksetzenMessen(s, B::StartnummernLoeschen); }},
-        {"BM_Ruecksetzen_TeilnehmerDeaktivieren",
-         [](benchmark::State& s) { zuruecksetzenMessen(s, B::TeilnehmerDeaktivieren); }},
-        {"BM_Ruecksetzen_ZeitenLoeschen",
-         [](benchmark::State& s) { zuruecksetzenMessen(s, B::ZeitenLoeschen); }},
-        {"BM_Ruecksetzen_StartgeldLoeschen",
-         [](benchmark::State& s) { zuruecksetzenMessen(s, B::StertgeldLoeschen); }},
-        {"BM_Ruecksetzen_RanglisteLoeschen",
-         [](benchmark::State& s) { zuruecksetzenMessen(s, B::RanglisteLoeschen); }},
+    return wachstum::qtMain(argc, argv, [] {
+        using B = ruecksetzen::Befehl;
+        using startnummern::Folge;
+        using wachstum::Weg;
+        std::vector<wachstum::Eintrag> e;
+        e.push_back({"BM_BlankerLauf", BM_BlankerLauf});
+        wachstum::aufAllenWegen(e, "BM_NummernNachKategorie",
+                                [](benchmark::State& s, Weg w) { nummern(s, Folge::Kategorie, w); });
+        wachstum::aufAllenWegen(e, "BM_NummernNachClub",
+                                [](benchmark::State& s, Weg w) { nummern(s, Folge::Club, w); });
+        e.push_back({"BM_Boden_OhneTabelle", BM_Boden_OhneTabelle});
+        e.push_back({"BM_Boden_OhneTabelle_Namensfolge", BM_Boden_OhneTabelle_Namensfolge});
+        e.push_back({"BM_DoppelteStartnummern", BM_DoppelteStartnummern});
+        e.push_back({"BM_BlankerLauf_OhneSchluessel", BM_BlankerLauf_OhneSchluessel});
+        e.push_back({"BM_BlankerLauf_OhneSchluessel_Namensfolge", BM_BlankerLauf_OhneSchluessel_Namensfolge});
+        const std::pair<const char*, B> resets[] = {
+            {"BM_Ruecksetzen_StartnummernLoeschen", B::StartnummernLoeschen},
+            {"BM_Ruecksetzen_TeilnehmerDeaktivieren", B::TeilnehmerDeaktivieren},
+            {"BM_Ruecksetzen_ZeitenLoeschen", B::ZeitenLoeschen},
+            {"BM_Ruecksetzen_StartgeldLoeschen", B::StertgeldLoeschen},
+            {"BM_Ruecksetzen_RanglisteLoeschen", B::RanglisteLoeschen}};
+        for (const auto& [name, befehl] : resets)
+            wachstum::aufAllenWegen(e, name, [befehl = befehl](benchmark::State& s, Weg w) {
+                zuruecksetzenMessen(s, befehl, w);
+            });
+        wachstum::registrieren(e);
     });
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
 }

@@ -503,45 +503,68 @@ void BM_BareWrite_Post(benchmark::State& state) {
     ::close(fd);
 }
 
-// One change of a key field and back, before a measurement: the session's first such change is
-// dearer than the rest.
-void schluesselAendern(tbl::Table& t) {
-    t.gotoBookmark(1);
-    const QString name = t.field(QStringLiteral("NAME")).asString();
-    for (const QString& n : {QStringLiteral("Aaberg"), name}) {
+// A session of the key-change benchmark: the table opened exclusively in NAME order, and one change
+// of key fields (the record moves in three of the five indexes), as each iteration makes one.
+struct SchluesselSitzung {
+    tbl::Table t;
+    tbl::Field name, listname, vorname;
+    QRandomGenerator rng{5};
+    int i = 0;
+    explicit SchluesselSitzung(const QString& dbf) {
+        t.setFileName(dbf);
+        t.open(tbl::OpenMode::Exclusive);
+        t.setIndexName(QStringLiteral("NAME"));
+        name = t.field(QStringLiteral("NAME"));
+        listname = t.field(QStringLiteral("LISTNAME"));
+        vorname = t.field(QStringLiteral("VORNAME"));
+        // The session's first write completes every order and its keys (a pass over the .MDX,
+        // about a second at a million records): once per session, no part of any figure here.
+        t.gotoBookmark(1);
         t.edit();
-        t.field(QStringLiteral("NAME")).setAsString(n);
+        t.field(QStringLiteral("ZIELZEIT")).setAsString(t.field(QStringLiteral("ZIELZEIT")).asString());
         t.post();
     }
-}
-
-// A change of key fields: the record moves in three of the five indexes.
-void BM_Table_PostKeyChange(benchmark::State& state) {
-    Data& d = data(int(state.range(0)));
-    Messung messung(state, d);
-    tbl::Table t;
-    t.setFileName(d.dbf);
-    t.open(tbl::OpenMode::Exclusive);
-    t.setIndexName(QStringLiteral("NAME"));
-    QRandomGenerator rng(5);
-    // The session's first write completes every order and its keys (a pass over the .MDX, about a
-    // second at a million records), and the first change of a key field takes the orders over from
-    // the file (most of a second at a million); both are once per session and left out here.
-    t.gotoBookmark(1);
-    t.edit();
-    t.field(QStringLiteral("ZIELZEIT")).setAsString(t.field(QStringLiteral("ZIELZEIT")).asString());
-    t.post();
-    schluesselAendern(t);
-    int i = 0;
-    for (auto _ : state) {
-        t.gotoBookmark(rng.bounded(d.participants) + 1);
+    void schritt() {
+        t.gotoBookmark(rng.bounded(int(t.physicalRecordCount())) + 1);
         t.edit();
-        const QString name = i % 2 ? QStringLiteral("Aebi") : QStringLiteral("Zwahlen");
-        t.field(QStringLiteral("NAME")).setAsString(name);
-        t.field(QStringLiteral("LISTNAME"))
-            .setAsString(name + QLatin1Char(' ') + t.field(QStringLiteral("VORNAME")).asString());
+        // Always another name than the record holds: the runs before changed records of this table
+        // too, and a post that changes no key would pay neither the move nor a first change.
+        const QString n =
+            name.asString() == QLatin1String("Aebi") ? QStringLiteral("Zwahlen") : QStringLiteral("Aebi");
+        name.setAsString(n);
+        listname.setAsString(n + QLatin1Char(' ') + vorname.asString());
         t.post();
         ++i;
+    }
+};
+
+// A change of key fields: the record moves in three of the five indexes. The session's first such
+// change takes the orders it touches over from the file and builds their maps of records (most of
+// a second at a million): made before the clock and measured on its own line below.
+void BM_Table_PostKeyChange(benchmark::State& state) {
+    Data& d = data(int(state.range(0)));
+    SchluesselSitzung s(d.dbf);
+    s.schritt();
+    Messung messung(state, d);
+    for (auto _ : state)
+        s.schritt();
+}
+
+// The session's first key change alone, after the session's first write: each iteration opens the
+// table again (not timed) and makes one.
+void BM_Table_PostKeyChange_Erste(benchmark::State& state) {
+    Data& d = data(int(state.range(0)));
+    Messung messung(state, d);
+    int sitzungen = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto s = std::make_unique<SchluesselSitzung>(d.dbf);
+        s->rng.seed(quint32(++sitzungen) + 11); // another record each time
+        state.ResumeTiming();
+        s->schritt();
+        state.PauseTiming();
+        s.reset();
+        state.ResumeTiming();
     }
 }
 
@@ -608,41 +631,34 @@ struct Kopie {
     }
 };
 
-// One participant appended and posted, in NAME order as the participant window keeps it: the
-// record goes to the file, into all five tags and into the view.
-void BM_Table_Append(benchmark::State& state) {
-    Data& d = data(int(state.range(0)));
-    Kopie kopie(d);
+// A session of the append benchmark on a copy of the table, in NAME order as the participant
+// window keeps it; each step appends one participant and posts it: the record goes to the file,
+// into all five tags and into the view.
+struct AnhaengeSitzung {
     tbl::Table t;
-    t.setFileName(kopie.dbf);
-    t.open(tbl::OpenMode::Exclusive);
-    t.setIndexName(QStringLiteral("NAME"));
-    const int felder[] = {
-        t.fieldIndex(QStringLiteral("NAME")),      t.fieldIndex(QStringLiteral("VORNAME")),
-        t.fieldIndex(QStringLiteral("JAHRGANG")),  t.fieldIndex(QStringLiteral("SEX")),
-        t.fieldIndex(QStringLiteral("KATEGORIE")), t.fieldIndex(QStringLiteral("STARTNUM")),
-        t.fieldIndex(QStringLiteral("VEREIN")),    t.fieldIndex(QStringLiteral("STRASSE")),
-        t.fieldIndex(QStringLiteral("PLZ_ORT")),   t.fieldIndex(QStringLiteral("EMAIL")),
-        t.fieldIndex(QStringLiteral("RANGLISTE")), t.fieldIndex(QStringLiteral("LISTNAME")),
-        t.fieldIndex(QStringLiteral("BEZAHLT")),   t.fieldIndex(QStringLiteral("STARTGELD"))};
-    // Values made beforehand on both sides: the append is measured, not the making of texts.
-    std::vector<QStringList> zeilen;
-    for (int i = 0; i < 4096; ++i)
-        zeilen.push_back(neueZeile(d.participants, i));
-    // The session's first write completes the copy's orders (the copy has a new inode, so its
-    // fingerprint does not match), and its first key change takes them over: left out, as in the
-    // key-change benchmark.
-    t.gotoBookmark(1);
-    t.edit();
-    t.field(QStringLiteral("ZIELZEIT")).setAsString(t.field(QStringLiteral("ZIELZEIT")).asString());
-    t.post();
-    schluesselAendern(t);
-    Messung messung(state, d);
+    std::vector<int> felder;
+    std::vector<QStringList> zeilen; // made beforehand on both sides: the append is measured
     std::size_t i = 0;
-    for (auto _ : state) {
+    AnhaengeSitzung(const QString& dbf, int participants) {
+        t.setFileName(dbf);
+        t.open(tbl::OpenMode::Exclusive);
+        t.setIndexName(QStringLiteral("NAME"));
+        for (const char* f : {"NAME", "VORNAME", "JAHRGANG", "SEX", "KATEGORIE", "STARTNUM", "VEREIN",
+                              "STRASSE", "PLZ_ORT", "EMAIL", "RANGLISTE", "LISTNAME", "BEZAHLT", "STARTGELD"})
+            felder.push_back(t.fieldIndex(QLatin1String(f)));
+        for (int k = 0; k < 4096; ++k)
+            zeilen.push_back(neueZeile(participants, k));
+        // The session's first write completes the copy's orders (the copy has a new inode, so its
+        // fingerprint does not match): no part of any figure here.
+        t.gotoBookmark(1);
+        t.edit();
+        t.field(QStringLiteral("ZIELZEIT")).setAsString(t.field(QStringLiteral("ZIELZEIT")).asString());
+        t.post();
+    }
+    void schritt() {
         const QStringList& z = zeilen[i++ % zeilen.size()];
         t.append();
-        for (std::size_t f = 0; f < std::size(felder); ++f) {
+        for (std::size_t f = 0; f < felder.size(); ++f) {
             tbl::Field feld = t.fieldByIndex(felder[f]);
             if (feld.def().type == tbl::FieldType::Logical)
                 feld.setAsBoolean(z[qsizetype(f)] == QLatin1String("1"));
@@ -651,7 +667,38 @@ void BM_Table_Append(benchmark::State& state) {
         }
         t.post();
     }
-    state.counters["records"] = double(t.physicalRecordCount());
+};
+
+// One participant appended and posted. The session's first append takes the orders over from the
+// file and builds what a later one reuses: made before the clock and measured on its own line.
+void BM_Table_Append(benchmark::State& state) {
+    Data& d = data(int(state.range(0)));
+    Kopie kopie(d);
+    AnhaengeSitzung s(kopie.dbf, d.participants);
+    s.schritt();
+    Messung messung(state, d);
+    for (auto _ : state)
+        s.schritt();
+    state.counters["records"] = double(s.t.physicalRecordCount());
+}
+
+// The session's first append alone, after the session's first write: each iteration opens a copy of
+// the table again (not timed) and appends one participant.
+void BM_Table_Append_Erste(benchmark::State& state) {
+    Data& d = data(int(state.range(0)));
+    Messung messung(state, d);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto kopie = std::make_unique<Kopie>(d);
+        auto s = std::make_unique<AnhaengeSitzung>(kopie->dbf, d.participants);
+        wachstum::rueckstauSchreiben();
+        state.ResumeTiming();
+        s->schritt();
+        state.PauseTiming();
+        s.reset();
+        kopie.reset();
+        state.ResumeTiming();
+    }
 }
 
 // The same participant inserted into a copy of the database, one row per transaction (autocommit),
@@ -710,8 +757,10 @@ BENCHMARK(BM_Table_SessionOnePost)->Arg(Klein)->Arg(Gross)->Unit(benchmark::kMil
 BENCHMARK(BM_Sqlite_Post)->Arg(Klein)->Arg(Gross)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BareWrite_Post)->Arg(Klein)->Arg(Gross)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Table_PostKeyChange)->Arg(Klein)->Arg(Gross)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Table_PostKeyChange_Erste)->Arg(Klein)->Arg(Gross)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Sqlite_PostKeyChange)->Arg(Klein)->Arg(Gross)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Table_Append)->Arg(Klein)->Arg(Gross)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Table_Append_Erste)->Arg(Klein)->Arg(Gross)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Sqlite_Append)->Arg(Klein)->Arg(Gross)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -4,12 +4,15 @@
 // time file with one finish for every tenth participant into review lines and storing them,
 // against a bare read of the file that finds each number and stores its time. Every side runs
 // through the data module's tables with their record rules; each command on a fresh copy of the
-// same tables per iteration.
+// same tables per iteration. The commands also run through the program's own objects (every
+// window of the start, the participant window hidden or shown: wachstum::Weg), beside the data
+// module's figure.
 //   build/bin/bench_timing [--benchmark_filter=...]   (/1000000 for the large tables alone)
 // Goals: the first computation at least 100 times faster than the literal one; a recomputation
 // over unchanged data within 3 times the bare read; reading and storing within 3 times the bare
 // read, search and store; each at 1,000,000 within 12 times its time at 100,000.
 #include "bench/common/arbeitskopie.h"
+#include "bench/common/qtmain.h"
 #include "bench/common/wachstum.h"
 #include "database/laufdatamodul.h"
 #include "database/records.h"
@@ -18,7 +21,6 @@
 #include "platform/text/cp1252.h"
 #include "platform/text/datei.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -121,12 +123,16 @@ Vorlagen& vorlagen(int teilnehmer) {
 }
 
 // A fresh copy per iteration (wachstum::jeFrisch), the participants in NAME order as the window
-// leaves them.
-template <class F> void jeFrisch(benchmark::State& state, bool mitZiel, bool warm, F befehl) {
+// leaves them. The computed copy goes first: one data module at a time, and its pages are no part
+// of this peak.
+template <class F>
+void jeFrisch(benchmark::State& state, bool mitZiel, bool warm, F befehl,
+              wachstum::Weg weg = wachstum::Weg::Datenmodul) {
     Vorlagen& v = vorlagen(int(state.range(0)));
+    v.berechnet.reset();
     wachstum::jeFrisch(
         state, mitZiel ? v.mitZiel.path() : v.ohneZiel.path(), warm,
-        [](TDM& dm) { dm.TableTeilnehmer->setIndexName(QStringLiteral("NAME")); }, befehl);
+        [](TDM& dm) { dm.TableTeilnehmer->setIndexName(QStringLiteral("NAME")); }, befehl, weg);
 }
 
 // The literal algorithm: a cursor walk, a category lookup per participant, the stepped conversion
@@ -166,33 +172,40 @@ void woertlich(TDM& dm) {
     }
 }
 
-void BM_Berechnung_Erste(benchmark::State& state) {
-    jeFrisch(state, true, false, [&](TDM& dm) {
-        state.counters["geschrieben"] =
-            laufzeiten::LaufzeitenBerechnen(dm, KeineZeit, Aufgegeben).geschrieben;
-    });
+void berechnungErste(benchmark::State& state, wachstum::Weg weg) {
+    jeFrisch(
+        state, true, false,
+        [&](TDM& dm) {
+            state.counters["geschrieben"] =
+                laufzeiten::LaufzeitenBerechnen(dm, KeineZeit, Aufgegeben).geschrieben;
+        },
+        weg);
 }
 
 void BM_Berechnung_Woertlich(benchmark::State& state) {
     jeFrisch(state, true, false, woertlich);
 }
 
-// A computed table: what the list commands find when they compute again before printing.
-TDM& berechnet(benchmark::State& state) {
+// A computed table: what the list commands find when they compute again before printing. Kept
+// for the benchmarks after it that take it on the same way.
+TDM& berechnet(benchmark::State& state, wachstum::Weg weg = wachstum::Weg::Datenmodul) {
     Vorlagen& v = vorlagen(int(state.range(0)));
+    if (v.berechnet && v.berechnet->weg() != weg) v.berechnet.reset();
     if (!v.berechnet) {
-        v.berechnet = std::make_unique<wachstum::Arbeitskopie>(v.mitZiel.path(), false);
+        v.berechnet = std::make_unique<wachstum::Arbeitskopie>(v.mitZiel.path(), false, weg);
         v.berechnet->dm().TableTeilnehmer->setIndexName(QStringLiteral("NAME"));
         laufzeiten::LaufzeitenBerechnen(v.berechnet->dm(), KeineZeit, Aufgegeben);
+        QApplication::processEvents();
     }
     return v.berechnet->dm();
 }
 
-void BM_Berechnung_Wiederholt(benchmark::State& state) {
-    TDM& dm = berechnet(state);
+void berechnungWiederholt(benchmark::State& state, wachstum::Weg weg) {
+    TDM& dm = berechnet(state, weg);
     wachstum::Spitze spitze(state);
     for (auto _ : state) {
         const laufzeiten::Berechnung b = laufzeiten::LaufzeitenBerechnen(dm, KeineZeit, Aufgegeben);
+        QApplication::processEvents();
         if (b.geschrieben != 0) state.SkipWithError("a recomputation wrote records");
     }
 }
@@ -242,24 +255,26 @@ void BM_BlossesLesen_Cursor(benchmark::State& state) {
 }
 
 // `warm` false: the command is the session's first write (see wachstum::Arbeitskopie).
-void einlesen(benchmark::State& state, bool warm) {
-    vorlagen(int(state.range(0))).berechnet.reset(); // its pages are no part of this peak
+void einlesen(benchmark::State& state, bool warm, wachstum::Weg weg = wachstum::Weg::Datenmodul) {
     const QString datei = vorlagen(int(state.range(0))).zeitdatei;
-    jeFrisch(state, false, warm, [&](TDM& dm) {
-        const laufzeiten::Einlesung e = laufzeiten::zeitdateiLesen(datei);
-        if (!laufzeiten::pruefzeilenPruefen(e.pruefzeilen).isEmpty()) state.SkipWithError("bad lines");
-        int gemeldet = 0;
-        laufzeiten::pruefzeilenSpeichern(
-            dm, e.pruefzeilen, {[&](const QString&) { ++gemeldet; }, [](const QString&) { return true; }});
-        if (gemeldet != 0) state.SkipWithError("a finish was not stored");
-        state.counters["zeilen"] = double(e.pruefzeilen.size());
-    });
+    jeFrisch(
+        state, false, warm,
+        [&](TDM& dm) {
+            const laufzeiten::Einlesung e = laufzeiten::zeitdateiLesen(datei);
+            if (!laufzeiten::pruefzeilenPruefen(e.pruefzeilen).isEmpty()) state.SkipWithError("bad lines");
+            int gemeldet = 0;
+            laufzeiten::pruefzeilenSpeichern(
+                dm, e.pruefzeilen,
+                {[&](const QString&) { ++gemeldet; }, [](const QString&) { return true; }});
+            if (gemeldet != 0) state.SkipWithError("a finish was not stored");
+            state.counters["zeilen"] = double(e.pruefzeilen.size());
+        },
+        weg);
 }
 
 // What a plain loop does at least: read the file, find each start number through the table's
 // search, and store the finish time it reads.
 void blossEinlesen(benchmark::State& state, bool warm) {
-    vorlagen(int(state.range(0))).berechnet.reset();
     const QString datei = vorlagen(int(state.range(0))).zeitdatei;
     jeFrisch(state, false, warm, [&](TDM& dm) {
         const QByteArray inhalt = text::dateiLesen(datei);
@@ -283,30 +298,31 @@ void blossEinlesen(benchmark::State& state, bool warm) {
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    // The literal algorithm, at the smaller size only: it is the reference the first computation
-    // replaced, no command of the program.
-    for (const int n : wachstum::groessen())
-        if (n < wachstum::Gross)
-            benchmark::RegisterBenchmark("BM_Berechnung_Woertlich", BM_Berechnung_Woertlich)
-                ->Arg(n)
-                ->Unit(benchmark::kMillisecond)
-                ->Iterations(1);
-    wachstum::registrieren({
-        {"BM_Berechnung_Erste", BM_Berechnung_Erste},
-        {"BM_Berechnung_Wiederholt", BM_Berechnung_Wiederholt, 0},
-        {"BM_BlossesLesen", BM_BlossesLesen, 0},
-        {"BM_BlossesLesen_Dateifolge", BM_BlossesLesen_Dateifolge, 0},
-        {"BM_BlossesLesen_Cursor", BM_BlossesLesen_Cursor, 0},
-        {"BM_Einlesen_LesenUndSpeichern", [](benchmark::State& s) { einlesen(s, true); }},
-        {"BM_Einlesen_BlossesLesenSuchenUndSpeichern", [](benchmark::State& s) { blossEinlesen(s, true); }},
+    return wachstum::qtMain(argc, argv, [] {
+        // The literal algorithm, at the smaller size only: it is the reference the first
+        // computation replaced, no command of the program.
+        for (const int n : wachstum::groessen())
+            if (n < wachstum::Gross)
+                benchmark::RegisterBenchmark("BM_Berechnung_Woertlich", BM_Berechnung_Woertlich)
+                    ->Arg(n)
+                    ->Unit(benchmark::kMillisecond)
+                    ->Iterations(1);
+        using wachstum::Weg;
+        std::vector<wachstum::Eintrag> e;
+        wachstum::aufAllenWegen(e, "BM_Berechnung_Erste", berechnungErste);
+        wachstum::aufAllenWegen(e, "BM_Berechnung_Wiederholt", berechnungWiederholt, 0);
+        e.push_back({"BM_BlossesLesen", BM_BlossesLesen, 0});
+        e.push_back({"BM_BlossesLesen_Dateifolge", BM_BlossesLesen_Dateifolge, 0});
+        e.push_back({"BM_BlossesLesen_Cursor", BM_BlossesLesen_Cursor, 0});
+        wachstum::aufAllenWegen(e, "BM_Einlesen_LesenUndSpeichern",
+                                [](benchmark::State& s, Weg w) { einlesen(s, true, w); });
+        e.push_back({"BM_Einlesen_BlossesLesenSuchenUndSpeichern",
+                     [](benchmark::State& s) { blossEinlesen(s, true); }});
         // The same as the session's first write: every order is completed and checked first.
-        {"BM_Einlesen_LesenUndSpeichern_ErsterSchreiber", [](benchmark::State& s) { einlesen(s, false); }},
-        {"BM_Einlesen_BlossesLesenSuchenUndSpeichern_ErsterSchreiber",
-         [](benchmark::State& s) { blossEinlesen(s, false); }},
+        wachstum::aufAllenWegen(e, "BM_Einlesen_LesenUndSpeichern_ErsterSchreiber",
+                                [](benchmark::State& s, Weg w) { einlesen(s, false, w); });
+        e.push_back({"BM_Einlesen_BlossesLesenSuchenUndSpeichern_ErsterSchreiber",
+                     [](benchmark::State& s) { blossEinlesen(s, false); }});
+        wachstum::registrieren(e);
     });
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
 }
