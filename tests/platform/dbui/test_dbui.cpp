@@ -23,6 +23,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -352,6 +353,65 @@ TEST_F(DbuiTest, LookupListsTheFilteredListTableAndStoresTheKey) {
     // Showing another field of the same rows: the category's name.
     kat.setListField(QStringLiteral("KATEGORIE"));
     EXPECT_EQ(kat.currentText(), QStringLiteral("Herren 20"));
+    k.close();
+}
+
+// The lookup lists follow their list table only in sight: a page out of sight, or a hold on the list
+// table, leaves the list as it was; it is filled once when the box comes into sight or the hold
+// ends, and shows the participant's category by its new name.
+TEST_F(DbuiTest, ALookupListOutOfSightOrHeldIsFilledOnceWhenItShows) {
+    anhaengen(1);
+    m_t.edit();
+    m_t.field("KATEGORIE").setAsString(QStringLiteral("H10"));
+    m_t.post();
+    const QString kdbf = m_dir.filePath(QStringLiteral("KAT.DBF"));
+    tbl::createTable(kdbf,
+                     {{"CODE", FieldType::Character, 3, 0}, {"KATEGORIE", FieldType::Character, 20, 0}});
+    tbl::Table k;
+    k.setFileName(kdbf);
+    k.open();
+    for (const QString& c : {QStringLiteral("D10"), QStringLiteral("H10")}) {
+        k.append();
+        k.field("CODE").setAsString(c);
+        k.field("KATEGORIE").setAsString(QStringLiteral("Kat ") + c);
+        k.post();
+    }
+    tbl::DataSource kq(&k);
+    QStackedWidget seiten;
+    auto* andere = new QWidget;
+    auto* kat = new DBLookupComboBox;
+    seiten.addWidget(andere);
+    seiten.addWidget(kat);
+    kat->setDataSource(&m_quelle);
+    kat->setDataField(QStringLiteral("KATEGORIE"));
+    kat->setListSource(&kq);
+    kat->setListField(QStringLiteral("KATEGORIE"));
+    kat->setKeyField(QStringLiteral("CODE"));
+    seiten.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&seiten));
+    const auto umbenennen = [&](const QString& code, const QString& name) {
+        k.locate({QStringLiteral("CODE")}, {code});
+        tbl::EditGuard satz(k);
+        k.field("KATEGORIE").setAsString(name);
+        satz.commit();
+    };
+
+    umbenennen(QStringLiteral("H10"), QStringLiteral("Herren"));
+    EXPECT_EQ(kat->itemText(1), QStringLiteral("Kat H10")) << "out of sight";
+    seiten.setCurrentWidget(kat);
+    ASSERT_EQ(kat->count(), 2);
+    EXPECT_EQ(kat->currentText(), QStringLiteral("Herren"));
+
+    {
+        tbl::BulkGuard halten(k);
+        umbenennen(QStringLiteral("H10"), QStringLiteral("Senioren"));
+        k.append();
+        k.field("CODE").setAsString(QStringLiteral("A10"));
+        k.post();
+        EXPECT_EQ(kat->count(), 2) << "held";
+    }
+    ASSERT_EQ(kat->count(), 3);
+    EXPECT_EQ(kat->currentText(), QStringLiteral("Senioren"));
     k.close();
 }
 
@@ -809,6 +869,56 @@ TEST_F(DbuiGridTest, ABulkHoldAnnouncesNoRowAndCatchesUpOnceAlsoAfterAnException
     EXPECT_EQ(nummer.text(), QStringLiteral("12a"));
     m_t.cancel();
     EXPECT_EQ(nummer.text(), QStringLiteral("4711"));
+}
+
+// A walk that changes values only and puts the cursor back where it was, held by a bulk command in
+// sight or run while the grid's page is away: the grid comes back at the same scroll position, with
+// the same row selected and the new values in it, not jumped to bring the row in at an edge.
+TEST_F(DbuiTest, AGridThatCatchesUpKeepsItsScrollPosition) {
+    anhaengen(300);
+    m_t.setIndexName(QStringLiteral("NAME"));
+    QStackedWidget seiten;
+    seiten.resize(500, 300);
+    auto* grid = new DBGrid(&seiten);
+    grid->setDataSource(&m_quelle);
+    auto* leer = new QWidget;
+    seiten.addWidget(grid);
+    seiten.addWidget(leer);
+    seiten.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&seiten));
+    RecordModel* m = grid->recordModel();
+    m_t.gotoBookmark(m->recordAt(150));
+    grid->scrollTo(m->index(150, 0), QAbstractItemView::PositionAtCenter);
+    const int rolle = grid->verticalScrollBar()->value();
+    const int y = grid->rowViewportPosition(150);
+    ASSERT_GT(rolle, 0);
+
+    int nummer = 700;
+    for (const bool gehalten : {true, false}) {
+        SCOPED_TRACE(gehalten);
+        ++nummer;
+        {
+            std::optional<tbl::BulkGuard> halten;
+            if (gehalten)
+                halten.emplace(m_t);
+            else
+                seiten.setCurrentWidget(leer);
+            const tbl::Bookmark b = m_t.bookmark();
+            for (const tbl::Bookmark r : m_t.visibleRecords()) {
+                m_t.gotoBookmark(r);
+                tbl::EditGuard satz(m_t);
+                m_t.field(QStringLiteral("STARTNUM")).setAsInteger(nummer);
+                satz.commit();
+            }
+            m_t.gotoBookmark(b);
+        }
+        seiten.setCurrentWidget(grid);
+        EXPECT_EQ(grid->currentIndex().row(), 150);
+        EXPECT_TRUE(grid->selectionModel()->isRowSelected(150));
+        EXPECT_EQ(grid->verticalScrollBar()->value(), rolle);
+        EXPECT_EQ(grid->rowViewportPosition(150), y);
+        EXPECT_EQ(m->index(150, 1).data().toString(), QString::number(nummer));
+    }
 }
 
 // A grid on a page not shown (the other view of a window) does no layout work; when its page is
