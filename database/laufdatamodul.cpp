@@ -129,6 +129,21 @@ std::optional<Tabellenbefund> nebendateiSchreibgeschuetzt(const QString& dbfPfad
 } // namespace
 
 std::optional<Tabellenbefund> TDM::TabelleOeffnen(tbl::Table* t, bool mitReparatur) {
+    // A group of the table's files that the start could not settle (its line says why) may mix two
+    // copies: the table stays closed, and no repair is offered, since the repair could not
+    // replace that group either.
+    const QFileInfo fi(t->fileName());
+    for (const char* endung : {"DBF", "DBT", "MDX"}) {
+        const QString datei = tbl::resolvePath(fi.absolutePath(), fi.completeBaseName() + QLatin1Char('.') +
+                                                                      QLatin1String(endung));
+        if (!text::ersetzungOffen(datei)) continue;
+        TabellenFehler = true;
+        Tabellenbefund b;
+        b.grund = QDir::toNativeSeparators(datei) +
+                  QStringLiteral(": Eine frühere Ersetzung dieser Datei wurde unterbrochen und ist noch "
+                                 "nicht abgeschlossen.");
+        return b;
+    }
     try {
         // The engine opens the index file for writing only at the first change: a read-only one
         // would let the start pass and the first save fail, so the start refuses it as it refuses

@@ -477,6 +477,15 @@ plat::Meldungen gruppenAbschliessen(const QString& verzeichnis, const Dateizugri
     return meldungen;
 }
 
+bool ersetzungOffen(const QString& ziel) {
+    const QFileInfo info(ziel);
+    const QString pfad = QDir::cleanPath(info.absoluteFilePath());
+    for (const Gruppe& g : offeneGruppen(info.absolutePath()))
+        for (const Teil& t : g.teile)
+            if (t.ziel.compare(pfad, Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
+
 QStringList offeneGruppendateien(const QString& verzeichnis) {
     QStringList dateien;
     for (const Gruppe& g : offeneGruppen(verzeichnis)) {
