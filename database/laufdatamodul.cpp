@@ -139,9 +139,13 @@ std::optional<Tabellenbefund> TDM::TabelleOeffnen(tbl::Table* t, bool mitReparat
         if (!text::ersetzungOffen(datei)) continue;
         TabellenFehler = true;
         Tabellenbefund b;
-        b.grund = QDir::toNativeSeparators(datei) +
-                  QStringLiteral(": Eine frühere Ersetzung dieser Datei wurde unterbrochen und ist noch "
-                                 "nicht abgeschlossen.");
+        b.art = Tabellenbefund::Art::Ersetzung;
+        b.datei = QDir::toNativeSeparators(datei);
+        b.grund = QStringLiteral("Die Dateien der Tabelle %1 werden gerade ersetzt, oder ihre unterbrochene "
+                                 "Ersetzung ist noch nicht abgeschlossen:\r%2\rDie Tabelle bleibt "
+                                 "geschlossen, damit sich nicht zwei Fassungen mischen. Starten Sie "
+                                 "QuorvelPro neu, wenn die Ersetzung beendet ist.")
+                      .arg(fi.completeBaseName(), b.datei);
         return b;
     }
     try {
@@ -270,7 +274,11 @@ plat::Meldungen TDM::DataModuleCreate() {
         }
     }
     meldungen.push_back(TabellenFehlerHinweis());
-    // The usual note leaves the cause open; a table that another program holds is said as such.
+    // The usual note leaves the cause open; a group being replaced is said as such.
+    for (const std::optional<Tabellenbefund>& b : {kategorie, teilnehmer})
+        if (b && b->art == Tabellenbefund::Art::Ersetzung)
+            meldungen.push_back({plat::Meldung::Art::Information, b->grund});
+    // So is a table that another program holds.
     if (const QString gesperrt = GesperrtHinweis(kategorie, teilnehmer); !gesperrt.isEmpty())
         meldungen.push_back({plat::Meldung::Art::Information, gesperrt});
     return meldungen;

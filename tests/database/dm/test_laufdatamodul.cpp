@@ -140,11 +140,15 @@ TEST_F(DmTest, UnbereinigteGruppeBleibtZu) {
     EXPECT_FALSE(m_dm->TableTeilnehmer->isOpen());
     EXPECT_TRUE(m_dm->TabellenFehler);
     EXPECT_TRUE(m_dm->ReparaturAngebot.isEmpty());
-    ASSERT_EQ(m_meldungen.size(), 3u);
+    ASSERT_EQ(m_meldungen.size(), 4u);
     EXPECT_TRUE(m_meldungen[0].text.startsWith(QStringLiteral("Eine Probe kann nicht bereinigt werden")))
         << m_meldungen[0].text.toStdString();
     EXPECT_EQ(m_meldungen[1], (Meldung{ui::Kind::Error, TeilnehmerFehlt}));
     EXPECT_EQ(m_meldungen[2], (Meldung{ui::Kind::Information, EineDefekt}));
+    EXPECT_TRUE(m_meldungen[3].text.startsWith(
+        QStringLiteral("Die Dateien der Tabelle Teilnehmer werden gerade ersetzt, oder ihre unterbrochene "
+                       "Ersetzung ist noch nicht abgeschlossen:\r")))
+        << m_meldungen[3].text.toStdString();
 }
 
 TEST_F(DmTest, TabellennamenOhneRuecksichtAufGrossKlein) {
