@@ -6,6 +6,7 @@
 #include "database/zeittext.h"
 #include "platform/table/table.h"
 #include "platform/text/cp1252.h"
+#include "platform/text/dateigruppe.h"
 #include "platform/tone/tone.h"
 #include "platform/ui/befehl.h"
 #include "platform/ui/messagebox.h"
@@ -575,9 +576,17 @@ void TFormZeiterfassung::btSpeicherInitialisierenClick() {
 void TFormZeiterfassung::cbActivateDatabaseClick() {
     lbTeilnehmerzahl->hide();
     const bool an = cbActivateDatabase->isChecked();
+    // A replacement of the tables that could not even put the old files back (its failure was
+    // shown) leaves its marker: settled first, and while it stays pending the tables stay closed
+    // rather than show records with another copy's memos.
+    bool offen = false;
+    if (an && !TableTeilnehmer->isOpen()) {
+        ui::zeigen(text::gruppenAbschliessen(Verzeichnis), this);
+        offen = !text::offeneGruppendateien(Verzeichnis).isEmpty();
+    }
     QString oeffnungsfehler;
     try {
-        tabelleOeffnen(*TableTeilnehmer, an);
+        tabelleOeffnen(*TableTeilnehmer, an && !offen);
         tabelleOeffnen(*TableKategorien, an);
     } catch (const tbl::TableError& e) {
         oeffnungsfehler = e.message();

@@ -129,6 +129,25 @@ std::optional<Tabellenbefund> nebendateiSchreibgeschuetzt(const QString& dbfPfad
 } // namespace
 
 std::optional<Tabellenbefund> TDM::TabelleOeffnen(tbl::Table* t, bool mitReparatur) {
+    // A group of the table's files that the start could not settle (its line says why) may mix two
+    // copies: the table stays closed, and no repair is offered, since the repair could not
+    // replace that group either.
+    const QFileInfo fi(t->fileName());
+    for (const char* endung : {"DBF", "DBT", "MDX"}) {
+        const QString datei = tbl::resolvePath(fi.absolutePath(), fi.completeBaseName() + QLatin1Char('.') +
+                                                                      QLatin1String(endung));
+        if (!text::ersetzungOffen(datei)) continue;
+        TabellenFehler = true;
+        Tabellenbefund b;
+        b.art = Tabellenbefund::Art::Ersetzung;
+        b.datei = QDir::toNativeSeparators(datei);
+        b.grund = QStringLiteral("Die Dateien der Tabelle %1 werden gerade ersetzt, oder ihre unterbrochene "
+                                 "Ersetzung ist noch nicht abgeschlossen:\r%2\rDie Tabelle bleibt "
+                                 "geschlossen, damit sich nicht zwei Fassungen mischen. Starten Sie "
+                                 "QuorvelPro neu, wenn die Ersetzung beendet ist.")
+                      .arg(fi.completeBaseName(), b.datei);
+        return b;
+    }
     try {
         // The engine opens the index file for writing only at the first change: a read-only one
         // would let the start pass and the first save fail, so the start refuses it as it refuses
@@ -255,7 +274,11 @@ plat::Meldungen TDM::DataModuleCreate() {
         }
     }
     meldungen.push_back(TabellenFehlerHinweis());
-    // The usual note leaves the cause open; a table that another program holds is said as such.
+    // The usual note leaves the cause open; a group being replaced is said as such.
+    for (const std::optional<Tabellenbefund>& b : {kategorie, teilnehmer})
+        if (b && b->art == Tabellenbefund::Art::Ersetzung)
+            meldungen.push_back({plat::Meldung::Art::Information, b->grund});
+    // So is a table that another program holds.
     if (const QString gesperrt = GesperrtHinweis(kategorie, teilnehmer); !gesperrt.isEmpty())
         meldungen.push_back({plat::Meldung::Art::Information, gesperrt});
     return meldungen;

@@ -23,7 +23,8 @@ struct Tabellenbefund {
         Fehlt,             // no such file in the data directory
         Gesperrt,          // another program (or a second start) holds it
         Schreibgeschuetzt, // it is there, but may not be written (read-only medium, no permission)
-        Beschaedigt        // it is there and free, but the engine refuses what it holds
+        Beschaedigt,       // it is there and free, but the engine refuses what it holds
+        Ersetzung          // a group of its files is being replaced, or was left half replaced
     };
     Art art = Art::Beschaedigt;
     QString grund;            // German: what is wrong, for the message

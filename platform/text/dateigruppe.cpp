@@ -169,16 +169,33 @@ QByteArray markeText(const Gruppe& g, const QDir& dir) {
     return s;
 }
 
+// A name the marker gives, as a path; empty for none, nullopt when it may not be followed. The
+// marker is found in a data folder that may come from anywhere (a stick, an archive): what it
+// names to rename or remove stays in that folder. A target and its spare are plain names there; a
+// new file may also lie one real folder down (the repair's work folder), never through a link.
+std::optional<QString> markePfad(const QByteArray& name, const QDir& dir, bool inOrdner) {
+    if (name == Keine) return QString();
+    const QString relativ = QUrl::fromPercentEncoding(name);
+    const QStringList teile = relativ.split(QLatin1Char('/'));
+    if (teile.size() > (inOrdner ? 2 : 1)) return std::nullopt;
+    for (const QString& teil : teile)
+        if (teil.isEmpty() || teil == QLatin1String(".") || teil == QLatin1String("..") ||
+            teil.contains(QLatin1Char('\\')) || teil.contains(QChar(0)))
+            return std::nullopt;
+    if (teile.size() == 2) {
+        struct stat st;
+        if (::lstat(enc(dir.absoluteFilePath(teile.front())).constData(), &st) == 0 && !S_ISDIR(st.st_mode))
+            return std::nullopt;
+    }
+    return QDir::cleanPath(dir.absoluteFilePath(relativ));
+}
+
 std::optional<Gruppe> markeLesen(const QByteArray& text, const QDir& dir) {
     const QList<QByteArray> zeilen = text.split('\n');
     // Head, "was", at least one file, "ende", and the empty rest after the last line end.
     if (zeilen.size() < 5 || zeilen.first() != Kopfzeile || zeilen.at(zeilen.size() - 2) != "ende" ||
         !zeilen.last().isEmpty())
         return std::nullopt;
-    const auto pfad = [&dir](const QByteArray& name) {
-        return name == Keine ? QString()
-                             : QDir::cleanPath(dir.absoluteFilePath(QUrl::fromPercentEncoding(name)));
-    };
     Gruppe g;
     if (!zeilen.at(1).startsWith("was ")) return std::nullopt;
     g.was = QUrl::fromPercentEncoding(zeilen.at(1).mid(4));
@@ -187,9 +204,13 @@ std::optional<Gruppe> markeLesen(const QByteArray& text, const QDir& dir) {
         if (f.size() != 6 || f.at(0) != "datei") return std::nullopt;
         Teil t;
         bool ok1 = false, ok2 = false;
-        t.neu = pfad(f.at(1));
-        t.ziel = pfad(f.at(2));
-        t.alt = pfad(f.at(3));
+        const std::optional<QString> neu = markePfad(f.at(1), dir, true);
+        const std::optional<QString> ziel = markePfad(f.at(2), dir, false);
+        const std::optional<QString> alt = markePfad(f.at(3), dir, false);
+        if (!neu || !ziel || !alt) return std::nullopt;
+        t.neu = *neu;
+        t.ziel = *ziel;
+        t.alt = *alt;
         t.groesse = f.at(4).toULongLong(&ok1);
         t.summe = f.at(5).toULongLong(&ok2, 16);
         if (!ok1 || !ok2 || t.neu.isEmpty() || t.ziel.isEmpty()) return std::nullopt;
@@ -454,6 +475,15 @@ plat::Meldungen gruppenAbschliessen(const QString& verzeichnis, const Dateizugri
         io.close(fd);
     }
     return meldungen;
+}
+
+bool ersetzungOffen(const QString& ziel) {
+    const QFileInfo info(ziel);
+    const QString pfad = QDir::cleanPath(info.absoluteFilePath());
+    for (const Gruppe& g : offeneGruppen(info.absolutePath()))
+        for (const Teil& t : g.teile)
+            if (t.ziel.compare(pfad, Qt::CaseInsensitive) == 0) return true;
+    return false;
 }
 
 QStringList offeneGruppendateien(const QString& verzeichnis) {

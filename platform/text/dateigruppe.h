@@ -62,6 +62,10 @@ Gruppenausgang gruppeErsetzen(const std::vector<Gruppendatei>& dateien, const QS
 plat::Meldungen gruppenAbschliessen(const QString& verzeichnis,
                                     const Dateizugriff& io = Dateizugriff::system());
 
+// Whether a marker still pending in ziel's folder names ziel (in any letter case) as a target:
+// the file may then belong to a half-replaced group, and nothing should open it.
+bool ersetzungOffen(const QString& ziel);
+
 // The files that markers still pending in verzeichnis need (absolute paths): new files and old
 // files kept aside. No clean-up may remove them, nor a folder that holds one.
 QStringList offeneGruppendateien(const QString& verzeichnis);

@@ -4,6 +4,7 @@
 #include "capture/formzeiterfassung.h"
 #include "database/records.h"
 #include "platform/table/table.h"
+#include "platform/text/dateigruppe.h"
 #include "platform/tone/tone.h"
 #include "platform/ui/messagebox.h"
 #include "tests/capture/helfer.h"
@@ -795,6 +796,49 @@ TEST_F(FensterTest, TickingWithoutCategoryTableKeepsParticipantsWithoutCategoryN
     EXPECT_EQ(f.lbName->text(), QStringLiteral("Muster Hans,  Jg85"));
     EXPECT_EQ(f.MemoTeilnehmer->toPlainText(), QStringLiteral("Sieger 2023"));
     EXPECT_TRUE(f.lbKategorie->text().isEmpty());
+}
+
+// A table replacement whose way back failed too leaves the station's participant group half
+// replaced, its marker pending. Ticking the box settles it first (said in one line) and opens the
+// whole new group.
+TEST_F(FensterTest, TickingSettlesAPendingReplacementBeforeTheTableOpens) {
+    tabellenAnlegen(daten.path());
+    QTemporaryDir neu;
+    tabellenAnlegen(neu.path());
+    {
+        tbl::Table t;
+        t.setFileName(QDir(neu.path()).filePath(records::TeilnehmerDatei));
+        t.open(tbl::OpenMode::Exclusive);
+        t.first();
+        t.edit();
+        t.field(QStringLiteral("MEMO1")).setAsString(QString(900, QLatin1Char('n')));
+        t.post();
+        t.close();
+    }
+    std::vector<std::pair<QString, QString>> dateien;
+    for (const char* n : {"Teilnehmer.DBF", "Teilnehmer.DBT", "Teilnehmer.MDX"})
+        dateien.emplace_back(QDir(neu.path()).filePath(QLatin1String(n)), daten.filePath(QLatin1String(n)));
+    text::Dateizugriff io = text::Dateizugriff::system();
+    io.rename = [echt = io.rename](const char* von, const char* nach) {
+        const QByteArray v(von), z(nach);
+        if ((z.endsWith("/Teilnehmer.DBT") && v.endsWith(".neu~")) || v.endsWith(".alt~"))
+            return errno = EIO, -1;
+        return echt(von, nach);
+    };
+    bool offen = false;
+    ASSERT_FALSE(text::copyFilesAtomically(dateien, nullptr, io, QStringLiteral("Eine Probe"), &offen));
+    ASSERT_TRUE(offen);
+
+    TFormZeiterfassung& f = starten();
+    f.cbActivateDatabase->setChecked(true);
+    ASSERT_FALSE(boxen.empty());
+    EXPECT_EQ(boxen[0].text, QStringLiteral("Eine Probe wurde abgeschlossen."));
+    EXPECT_TRUE(f.cbActivateDatabase->isChecked());
+    ASSERT_TRUE(f.TableTeilnehmer->isOpen());
+    f.edStartnummer->setFocus();
+    QTest::keyClicks(f.edStartnummer, QStringLiteral("23"));
+    ASSERT_TRUE(f.TeilnehmerGefunden);
+    EXPECT_EQ(f.MemoTeilnehmer->toPlainText(), QString(900, QLatin1Char('n')));
 }
 
 TEST_F(FensterTest, TableReplacementKeepsOneFilePerTableAndRefusesTheDataDirectory) {

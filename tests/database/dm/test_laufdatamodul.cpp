@@ -1,11 +1,13 @@
 // Start-up, record rules, title/date/organizer and the category of a participant.
 #include "database/zeittext.h"
 #include "platform/ini/inifile.h"
+#include "platform/text/dateigruppe.h"
 #include "tests/common/ersetzungen.h"
 #include "tests/database/dm/dmfixture.h"
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 using namespace dmtest;
 
@@ -92,6 +94,61 @@ TEST_F(DmTest, ZweiterStartFindetBeideTabellenGesperrt) {
                                                     "anderen Programm benutzt (zum Beispiel von QuorvelPro, "
                                                     "das schon läuft).\rBeenden Sie jenes Programm und "
                                                     "starten Sie QuorvelPro dann neu.")}}));
+}
+
+// A participant group that a replacement left half done (its table file new, memo and index file
+// old), whose settling the start is refused too: the table stays closed rather than show records
+// with another copy's memos, and no repair is offered for it.
+TEST_F(DmTest, UnbereinigteGruppeBleibtZu) {
+    tabellenAnlegen();
+    QTemporaryDir neu;
+    std::vector<std::pair<QString, QString>> dateien;
+    for (const char* ext : {"DBF", "DBT", "MDX"}) {
+        const QString name = QStringLiteral("Teilnehmer.") + QLatin1String(ext);
+        ASSERT_TRUE(QFile::copy(pfad(name), QDir(neu.path()).filePath(name)));
+        dateien.emplace_back(QDir(neu.path()).filePath(name), pfad(name));
+    }
+    {
+        tbl::Table t; // the new group differs in every file
+        t.setFileName(QDir(neu.path()).filePath(QStringLiteral("Teilnehmer.DBF")));
+        t.open(tbl::OpenMode::Exclusive);
+        t.append();
+        t.field(QStringLiteral("NAME")).setAsString(QStringLiteral("Neu"));
+        t.field(QStringLiteral("MEMO1")).setAsString(QString(700, QLatin1Char('n')));
+        t.post();
+        t.close();
+    }
+    text::Dateizugriff io = text::Dateizugriff::system();
+    // The memo file does not go aside, and no old file comes back: table file new, the rest old.
+    io.rename = [echt = io.rename](const char* von, const char* nach) {
+        if (QByteArray(nach).endsWith(".DBT.alt~") || QByteArray(von).endsWith(".alt~"))
+            return errno = EIO, -1;
+        return echt(von, nach);
+    };
+    bool offen = false;
+    ASSERT_FALSE(text::copyFilesAtomically(dateien, nullptr, io, QStringLiteral("Eine Probe"), &offen));
+    ASSERT_TRUE(offen);
+
+    // The start may not move the new files in either.
+    io.rename = [echt = io.rename](const char* von, const char* nach) {
+        if (QByteArray(von).endsWith(".neu~")) return errno = EIO, -1;
+        return echt(von, nach);
+    };
+    m_dm = std::make_unique<TDM>();
+    m_dm->setDateizugriff(io);
+    ui::zeigen(m_dm->DataModuleCreate());
+    EXPECT_FALSE(m_dm->TableTeilnehmer->isOpen());
+    EXPECT_TRUE(m_dm->TabellenFehler);
+    EXPECT_TRUE(m_dm->ReparaturAngebot.isEmpty());
+    ASSERT_EQ(m_meldungen.size(), 4u);
+    EXPECT_TRUE(m_meldungen[0].text.startsWith(QStringLiteral("Eine Probe kann nicht bereinigt werden")))
+        << m_meldungen[0].text.toStdString();
+    EXPECT_EQ(m_meldungen[1], (Meldung{ui::Kind::Error, TeilnehmerFehlt}));
+    EXPECT_EQ(m_meldungen[2], (Meldung{ui::Kind::Information, EineDefekt}));
+    EXPECT_TRUE(m_meldungen[3].text.startsWith(
+        QStringLiteral("Die Dateien der Tabelle Teilnehmer werden gerade ersetzt, oder ihre unterbrochene "
+                       "Ersetzung ist noch nicht abgeschlossen:\r")))
+        << m_meldungen[3].text.toStdString();
 }
 
 TEST_F(DmTest, TabellennamenOhneRuecksichtAufGrossKlein) {

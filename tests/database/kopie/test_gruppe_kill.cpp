@@ -145,7 +145,8 @@ text::Dateizugriff ohneSync() {
 }
 
 // The start of QuorvelPro in dir, without windows: its messages; the tables are closed again.
-plat::Meldungen managerStart(const QString& dir) {
+// tabellenOffen: whether both tables are expected to open.
+plat::Meldungen managerStartMit(const QString& dir, bool tabellenOffen) {
     const QString vorher = QDir::currentPath();
     QDir::setCurrent(dir);
     plat::Meldungen m;
@@ -153,12 +154,16 @@ plat::Meldungen managerStart(const QString& dir) {
         TDM dm;
         dm.setDateizugriff(ohneSync());
         m = dm.DataModuleCreate();
-        EXPECT_FALSE(dm.TabellenFehler);
+        EXPECT_EQ(dm.TabellenFehler, !tabellenOffen);
         for (plat::Meldung& z : dm.TabellenSchliessen())
             m.push_back(z);
     }
     QDir::setCurrent(vorher);
     return m;
+}
+
+plat::Meldungen managerStart(const QString& dir) {
+    return managerStartMit(dir, true);
 }
 
 // The line the start said about the interrupted group, or "" when it said none.
@@ -412,22 +417,23 @@ TEST_F(GruppeKill, DerStartEntferntTemporaereDateienAberNichtWasEineMarkeBraucht
         const int fd = ::open(QFile::encodeName(marke).constData(), O_RDONLY | O_CLOEXEC);
         ASSERT_GE(fd, 0);
         ASSERT_EQ(::flock(fd, LOCK_EX), 0);
-        const plat::Meldungen m = managerStart(dir);
-        EXPECT_TRUE(m.empty()) << m.front().text.toStdString(); // the marker is not even mentioned
+        // The participant table stays closed while its group is being replaced, and the start
+        // says why; nothing the marker names is touched.
+        const plat::Meldungen m = managerStartMit(dir, false);
+        EXPECT_TRUE(gruppenzeile(m, QStringLiteral("Eine unterbrochene")).isEmpty());
+        EXPECT_FALSE(gruppenzeile(m, QStringLiteral("Die Dateien der Tabelle Teilnehmer werden gerade "
+                                                    "ersetzt"))
+                         .isEmpty());
         for (const QString& a : alte)
             EXPECT_TRUE(versteckte().contains(a))
                 << a.toStdString() << " in " << versteckte().join(QLatin1Char(' ')).toStdString();
         EXPECT_TRUE(QFile::exists(marke));
-        EXPECT_FALSE(versteckte().contains(QStringLiteral(".Teilnehmer.MDX.neu4~")));
         ::close(fd);
     }
-    // The start has opened and closed the new files meanwhile (its close wrote the index's
-    // fingerprint), so they are no longer what the marker names: the old group comes back whole.
-    EXPECT_EQ(
-        gruppenzeile(managerStart(dir), QStringLiteral("Eine unterbrochene")),
-        QStringLiteral("Eine unterbrochene Aktualisierung der Teilnehmertabelle wurde zurückgenommen; die "
-                       "vorherigen Dateien gelten wieder."));
-    EXPECT_EQ(gruppeIn(dir), QStringLiteral("Alt"));
+    // Untouched meanwhile, the new files are what the marker names: the group is completed.
+    EXPECT_EQ(gruppenzeile(managerStart(dir), QStringLiteral("Eine unterbrochene")),
+              QStringLiteral("Eine unterbrochene Aktualisierung der Teilnehmertabelle wurde abgeschlossen."));
+    EXPECT_EQ(gruppeIn(dir), QStringLiteral("Neu"));
     EXPECT_EQ(versteckte(),
               (QStringList{QStringLiteral(".Notiz.txt.neu~"), QStringLiteral(".Teilnehmer.MDX.neuer~")}));
 }

@@ -9,7 +9,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -151,6 +153,44 @@ TEST_F(OffeneGruppe, AmWerkOderUnlesbarBleibtSie) {
     dateiSchreiben(marke, echt);
     EXPECT_EQ(text::gruppenAbschliessen(dir.path()).size(), 1u);
     EXPECT_EQ(stand(), QStringLiteral("neuneuneu"));
+}
+
+// A marker comes with the data folder, from wherever that came: one that names a file outside its
+// folder (up, absolute, or through a link to another folder) is not followed, however its sizes and
+// checksums match; it is reported as one that cannot be read.
+TEST(FremdeMarke, NennerDateienAusserhalbWirdNichtGefolgt) {
+    QTemporaryDir aussen;
+    const QString opfer = aussen.filePath(QStringLiteral("opfer"));
+    const QByteArray inhalt("wertvoll");
+    text::Pruefsumme p;
+    p.hinzu(inhalt.constData(), size_t(inhalt.size()));
+    const QByteArray summe = QByteArray::number(p.wert(), 16);
+    const QByteArray groesse = QByteArray::number(inhalt.size());
+    const QByteArray fern = QUrl::toPercentEncoding(QDir(aussen.path()).absolutePath());
+    const std::pair<const char*, QByteArray> faelle[] = {
+        // A second member is not whole, so the way back runs: it removes a target that did not
+        // exist before when it holds the new content, and every new file.
+        {"target up", ".x.neu~ ..%2F%1%2Fopfer * "},
+        {"target absolute", ".x.neu~ " + fern + "%2Fopfer * "},
+        {"new file through a link", "link%2Fopfer x * "},
+    };
+    for (const auto& [wie, zeile] : faelle) {
+        SCOPED_TRACE(wie);
+        QTemporaryDir dir;
+        dateiSchreiben(opfer, inhalt);
+        ASSERT_TRUE(QFile::link(aussen.path(), dir.filePath(QStringLiteral("link"))));
+        dateiSchreiben(dir.filePath(QStringLiteral("x")), "anders");
+        QByteArray z = zeile;
+        z.replace("%1", QUrl::toPercentEncoding(QFileInfo(aussen.path()).fileName()));
+        const QString marke = dir.filePath(QStringLiteral(".x.gruppe~"));
+        dateiSchreiben(marke, "Quorvel-Dateigruppe 1\nwas Fremd\ndatei " + z + groesse + ' ' + summe +
+                                  "\ndatei .y.neu~ y * 5 0\nende\n");
+        const plat::Meldungen m = text::gruppenAbschliessen(dir.path());
+        ASSERT_EQ(m.size(), 1u);
+        EXPECT_EQ(m[0].art, plat::Meldung::Art::Fehler) << m[0].text.toStdString();
+        EXPECT_EQ(dateiInhalt(opfer), inhalt);
+        EXPECT_TRUE(QFile::exists(marke));
+    }
 }
 
 // The atomic writer's temporary files of one file go by their exact forms, in any letter case of
