@@ -437,10 +437,12 @@ TEST_F(FensterTest, TwoQuickFinishesGetTimesAsFarApartAsTheKeyPresses) {
     ASSERT_TRUE(f.cbSignal->isChecked());
     f.edStartnummer->setFocus();
     QTest::keyClicks(f.edStartnummer, QStringLiteral("1"));
-    const auto t0 = std::chrono::steady_clock::now();
     QTest::keyClick(f.edStartnummer, Qt::Key_Return);
+    // The first time is taken while its key is handled: the second key comes 20 ms after that
+    // handling has ended, however long a loaded machine took for it.
+    const auto t1 = std::chrono::steady_clock::now();
     QTest::keyClicks(f.edStartnummer, QStringLiteral("2"));
-    std::this_thread::sleep_until(t0 + std::chrono::milliseconds(20));
+    std::this_thread::sleep_until(t1 + std::chrono::milliseconds(20));
     QTest::keyClick(f.edStartnummer, Qt::Key_Return);
     ASSERT_TRUE(f.Tonspieler().waitIdle(5000));
 
