@@ -98,16 +98,16 @@ tbl::Field FeldBindung::field() const {
 }
 
 void FeldBindung::aktualisieren() {
-    m_geaendert = false;
-    if (!anzeigen) return;
     // Out of sight, or held by a bulk command: nobody would see the value, and setting it would
     // lay out its text once per record of a walk. The control shows it when it comes into sight
     // or the hold ends.
     const tbl::Table* t = table();
-    m_offen = !m_widget || !m_widget->isVisible() || (t && t->inBulk());
-    if (m_offen) return;
-    Schalter s(m_zeigt);
-    anzeigen();
+    if (anzeigen && (!m_widget || !m_widget->isVisible() || (t && t->inBulk()))) {
+        m_geaendert = false;
+        m_offen = true;
+        return;
+    }
+    jetztAnzeigen();
 }
 
 void FeldBindung::jetztAnzeigen() {
